@@ -50,23 +50,21 @@ const char* const kAlphaState = "_KUView_alpha";
 // file error (which would itself make an alert).
 KFDictionary* alertInterface() {
     static KFString* readPath = nullptr;
-    static KFDictionary* interface = nullptr;
+    // Kept for the process, never torn down at exit behind the views that may still use it.
+    static KFRef<KFDictionary>* interface = new KFRef<KFDictionary>();
     KFEnvironment* environment = KFEnvironment::sharedEnvironment();
     KFString path = environment->pathForResource("KUAlertView.kinterface");
     if (path.isNull() || (readPath && readPath->isEqualToString(path)) || !environment->fileExists(path, nullptr)) {
-        return interface;
+        return *interface;
     }
     if (!readPath) {
         readPath = new KFString();
     }
     *readPath = path;
     if (KFDictionary* read = dictionaryWithPropertyListFile(path, true)) {
-        if (interface) {
-            interface->release();
-        }
-        interface = read;
+        interface->resetAdopting(read);
     }
-    return interface;
+    return *interface;
 }
 
 KFDictionary* alertViewState() {
@@ -88,21 +86,17 @@ KGTexture* stretchableImage(const char* name) {
 
 KUAlertView::KUAlertView(const KFString& title, const KFString& message, KUAlertViewDelegate* delegate,
                          const KFString& cancelButtonTitle, const KFString& otherButtonTitle,
-                         bool showsTextField)
-    : mFocusBeneath(nullptr) {
+                         bool showsTextField) {
     build(title, message, delegate, cancelButtonTitle, showsTextField);
     if (!otherButtonTitle.isNull() && otherButtonTitle.length() > 0) {
-        KFArray titles;
-        KFString* copy = new KFString(otherButtonTitle);
-        titles.addObject(copy);
-        copy->release();
-        setOtherButtonTitles(&titles);
+        auto titles = KFRef<KFArray>::adopt(new KFArray());
+        titles->addObject(KFRef<KFString>::adopt(new KFString(otherButtonTitle)));
+        setOtherButtonTitles(titles);
     }
 }
 
 KUAlertView::KUAlertView(const KFString& title, const KFString& message, KUAlertViewDelegate* delegate,
-                         const KFString& cancelButtonTitle, KFArray* otherButtonTitles, bool showsTextField)
-    : mFocusBeneath(nullptr) {
+                         const KFString& cancelButtonTitle, KFArray* otherButtonTitles, bool showsTextField) {
     build(title, message, delegate, cancelButtonTitle, showsTextField);
     if (otherButtonTitles) {
         setOtherButtonTitles(otherButtonTitles);
@@ -180,33 +174,28 @@ void KUAlertView::findOrMakeParts() {
     if (mContentView) {
         mContentSize = mContentView->size();
     } else {
-        mContentView = new KUView();
+        // Held by the alert as its subview from here on.
+        auto made = KFRef<KUView>::adopt(new KUView());
+        mContentView = made;
         mContentView->setName("contentView");
         mContentView->setBackgroundColor(0, 0, 0, 1);
         mContentView->setAnchor(0.5f, 0.5f);
         addSubview(mContentView);
-        mContentView->release();
     }
     findOrMakeBackground();
     mTitleLabel = findOrMakeLabel("titleLabel", "Helvetica-Bold", 16);
     mMessageLabel = findOrMakeLabel("messageLabel", "Helvetica", 14);
     mExtraView = findPart<KUView>("extraView");
     if (!mExtraView) {
-        mExtraView = new KUView();
-        mContentView->addSubview(mExtraView);
-        mExtraView->release();
+        mExtraView = addPart(KFRef<KUView>::adopt(new KUView()));
     }
     mTextField = findPart<KUTextField>("inputTextField");
     if (!mTextField) {
-        mTextField = new KUTextField();
-        mContentView->addSubview(mTextField);
-        mTextField->release();
+        mTextField = addPart(KFRef<KUTextField>::adopt(new KUTextField()));
     }
     mButtonMatrix = findPart<KUMatrixView>("buttonMatrixView");
     if (!mButtonMatrix) {
-        mButtonMatrix = new KUMatrixView();
-        mContentView->addSubview(mButtonMatrix);
-        mButtonMatrix->release();
+        mButtonMatrix = addPart(KFRef<KUMatrixView>::adopt(new KUMatrixView()));
     }
     KUView* parts[] = {mBackgroundView, mBackgroundImageView, mTitleLabel,  mMessageLabel,
                        mExtraView,      mTextField,           mButtonMatrix};
@@ -231,30 +220,33 @@ void KUAlertView::findOrMakeBackground() {
     }
     // Sized after construction, so that its content size is set and the image inside follows
     // its later sizes.
-    mBackgroundView = new KUView();
-    mBackgroundView->setSize(320, 320);
-    mBackgroundView->setBackgroundColor(0, 0, 0, 0);
-    mContentView->addSubview(mBackgroundView);
-    mBackgroundView->release();
-    mBackgroundImageView = new KUImageView(0, 0, 320, 320);
-    mBackgroundImageView->setImage(stretchableImage("KUAlertViewBackground.png"));
-    mBackgroundView->addSubview(mBackgroundImageView);
-    mBackgroundImageView->release();
+    auto background = KFRef<KUView>::adopt(new KUView());
+    background->setSize(320, 320);
+    background->setBackgroundColor(0, 0, 0, 0);
+    mBackgroundView = addPart(background);
+    auto image = KFRef<KUImageView>::adopt(new KUImageView(0, 0, 320, 320));
+    image->setImage(stretchableImage("KUAlertViewBackground.png"));
+    mBackgroundView->addSubview(image);
+    mBackgroundImageView = image;
+}
+
+// A part made in code is held by the content box; the alert knows it by address.
+template <typename View> View* KUAlertView::addPart(const KFRef<View>& part) {
+    mContentView->addSubview(part);
+    return part;
 }
 
 KULabel* KUAlertView::findOrMakeLabel(const char* objectID, const char* fontName, float fontSize) {
     if (KULabel* found = findPart<KULabel>(objectID)) {
         return found;
     }
-    KULabel* label = new KULabel();
+    auto label = KFRef<KULabel>::adopt(new KULabel());
     label->setFont(KGFont::fontNamed(fontName, fontSize));
     label->setTextColor(1, 1, 1, 1);
     label->setTextAlignment(0x11);
     label->setShadowColor(0, 0, 0, 0.5f);
     label->setShadowOffset(0, 1);
-    mContentView->addSubview(label);
-    label->release();
-    return label;
+    return addPart(label);
 }
 
 // Buttons.
@@ -336,9 +328,7 @@ void KUAlertView::setOtherButtonTitles(KFArray* titles) {
 }
 
 void KUAlertView::addButtonWithTitle(const KFString& title) {
-    KFString* copy = new KFString(title);
-    mOtherButtonTitles.addObject(copy);
-    copy->release();
+    mOtherButtonTitles.addObject(KFRef<KFString>::adopt(new KFString(title)));
     rebuildButtons();
 }
 
@@ -452,7 +442,8 @@ void KUAlertView::show(bool animated, KUWindow* window) {
     if (!window) {
         return;
     }
-    retain();
+    // The delegate may dismiss the alert while it is shown.
+    KFRef<KUAlertView> hold(this);
     adoptCurrentLook();
     // A confirm still held from the press that brought the alert up must not answer it.
     withholdHeldKeys();
@@ -481,7 +472,6 @@ void KUAlertView::show(bool animated, KUWindow* window) {
             mDelegate->didPresentAlertView(this, false);
         }
     }
-    release();
 }
 
 void KUAlertView::animatorDidFinishState(KUAnimator* animator, const KFString& stateName, bool finished,
@@ -546,16 +536,15 @@ void KUAlertView::performAction(KFObject* sender, u32 controlEvents) {
 
 void KUAlertView::keyDown(u32 keyCode, u32) {
     if (isNegativeAction(keyCode, true)) {
-        retain();
+        KFRef<KUAlertView> hold(this);
         beginAnimatedDismissal(cancelButtonIndex());
-        release();
     }
 }
 
 void KUAlertView::keyUp(u32, u32) {}
 
 void KUAlertView::update(float elapsed) {
-    retain();
+    KFRef<KUAlertView> hold(this);
     KUView::update(elapsed);
     KUWindow* own = window();
     if (!mDismissed && own && own->alertView() == this) {
@@ -569,19 +558,17 @@ void KUAlertView::update(float elapsed) {
             takeFocus();
         }
     }
-    release();
 }
 
 // Dismissal.
 
 // A press while the alert already fades out is still reported, but changes nothing else.
 void KUAlertView::chooseButton(int index) {
-    retain();
+    KFRef<KUAlertView> hold(this);
     if (mDelegate) {
         mDelegate->clickedButtonAtIndex(this, index);
     }
     beginAnimatedDismissal(index);
-    release();
 }
 
 void KUAlertView::beginAnimatedDismissal(int index) {
@@ -603,7 +590,7 @@ void KUAlertView::dismissWithButtonIndex(int index, bool animated, float duratio
     if (mDismissed) {
         return;
     }
-    retain();
+    KFRef<KUAlertView> hold(this);
     mDismissed = true;
     mButtonIndex = index;
     if (mDelegate) {
@@ -616,11 +603,11 @@ void KUAlertView::dismissWithButtonIndex(int index, bool animated, float duratio
         setAlpha(0);
         finishDismissal(animated);
     }
-    release();
 }
 
 void KUAlertView::finishDismissal(bool animated) {
-    retain();
+    // Removed from its window, the alert may lose its last holder.
+    KFRef<KUAlertView> hold(this);
     KUWindow* own = window();
     if (mDelegate) {
         mDelegate->didDismissAlertView(this, animated);
@@ -632,7 +619,6 @@ void KUAlertView::finishDismissal(bool animated) {
         giveFocusBack(own);
     }
     setFocusBeneath(nullptr);
-    release();
 }
 
 // Focus beneath.
@@ -650,12 +636,6 @@ void KUAlertView::takeFocus() {
 }
 
 void KUAlertView::setFocusBeneath(KUResponder* responder) {
-    if (responder) {
-        responder->retain();
-    }
-    if (mFocusBeneath) {
-        mFocusBeneath->release();
-    }
     mFocusBeneath = responder;
 }
 

@@ -8,6 +8,7 @@
 // built in code. The application's alert queue, the save screens and the menus make alerts;
 // a window reports its front-most one through KUWindow::alertView.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "ui/KUView.h"
 
 class KFDictionary;
@@ -85,7 +86,7 @@ public:
     // What held the focus when the alert took it (retained until the alert goes), or null. Once
     // dismissed, the focus goes to the next alert of the window, else back here while it is
     // still in the window and takes it, else to the window's root view controller.
-    KUResponder* focusBeneath() const { return mFocusBeneath; }
+    KUResponder* focusBeneath() const { return mFocusBeneath.get(); }
 
     ~KUAlertView() override;
 
@@ -94,6 +95,7 @@ private:
                const KFString& cancelButtonTitle, bool showsTextField);
     void findOrMakeParts();
     void findOrMakeBackground();
+    template <typename View> View* addPart(const KFRef<View>& part);
     KULabel* findOrMakeLabel(const char* objectID, const char* fontName, float fontSize);
     template <typename View> View* findPart(const char* objectID);
     void styleButton(KUButton* button, const KFString& title, int index, bool isCancel, KGFont* font);
@@ -140,5 +142,5 @@ private:
     KFDictionary* mLookState;
     bool mDismissed;
     int mButtonIndex;
-    KUResponder* mFocusBeneath;
+    KFRef<KUResponder> mFocusBeneath;
 };

@@ -19,8 +19,7 @@ const float kTimeTolerance = 1e-5f;
 
 // MARK: KUAnimation::AnimationPath
 
-KUAnimation::AnimationPath::AnimationPath()
-    : mView(nullptr), mTo(nullptr), mFrom(), mHoldsView(false) {}
+KUAnimation::AnimationPath::AnimationPath() : mView(nullptr), mFrom() {}
 
 KUAnimation::AnimationPath::AnimationPath(KUView* view, KUAnimationProperties* to, bool holdsView)
     : AnimationPath() {
@@ -29,27 +28,16 @@ KUAnimation::AnimationPath::AnimationPath(KUView* view, KUAnimationProperties* t
 }
 
 void KUAnimation::AnimationPath::retarget(KUView* view, KUAnimationProperties* to, bool holdsView) {
-    // Taken before the old ones go, which may be the same objects.
-    to->retain();
-    if (holdsView) {
-        view->retain();
-    }
-    clear();
-    mView = view;
+    // The holders take the new ones before the old ones go, which may be the same objects.
     mTo = to;
-    mHoldsView = holdsView;
+    mHeldView = holdsView ? view : nullptr;
+    mView = view;
 }
 
 void KUAnimation::AnimationPath::clear() {
-    if (mTo) {
-        mTo->release();
-    }
-    if (mHoldsView && mView) {
-        mView->release();
-    }
+    mTo.reset();
+    mHeldView.reset();
     mView = nullptr;
-    mTo = nullptr;
-    mHoldsView = false;
 }
 
 void KUAnimation::AnimationPath::start() {
@@ -135,9 +123,9 @@ KUAnimation::AnimationPath::~AnimationPath() {
 
 KUAnimation::KUAnimation(KFDictionary* states, const KFString& stateName, KUView* targetView,
                          bool followsNextState, KFObject* userInfo)
-    : mStates(states), mState(nullptr), mPaths(new KFArray(1)), mPathCount(0), mStateName(stateName),
-      mNextStateName(""), mDuration(-1.0f), mDelay(0.0f), mElapsed(0.0f), mUserInfo(userInfo),
-      mTargetView(targetView), mFollowsNextState(followsNextState) {
+    : mStates(states), mState(nullptr), mPaths(KFRef<KFArray>::adopt(new KFArray(1))), mPathCount(0),
+      mStateName(stateName), mNextStateName(""), mDuration(-1.0f), mDelay(0.0f), mElapsed(0.0f),
+      mUserInfo(userInfo), mTargetView(targetView), mFollowsNextState(followsNextState) {
     loadState(stateName);
 }
 
@@ -201,9 +189,9 @@ KUAnimation::AnimationPath* KUAnimation::pathAt(u32 index) {
     if (index < mPaths->count()) {
         return static_cast<AnimationPath*>(mPaths->objectAtIndex(index));
     }
-    AnimationPath* path = new AnimationPath();
+    auto path = KFRef<AnimationPath>::adopt(new AnimationPath());
     mPaths->addObject(path);
-    path->release();
+    // The paths hold it now.
     return path;
 }
 
@@ -320,5 +308,4 @@ KUAnimation::~KUAnimation() {
     for (u32 n = mPaths->count(); n > 0; n--) {
         mPaths->removeObjectAtIndex(n - 1);
     }
-    mPaths->release();
 }

@@ -10,6 +10,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFPoint.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSize.h"
 #include "foundation/KFString.h"
 
@@ -62,9 +63,10 @@ public:
         void recordStart();
 
         KUView* mView;
-        KUAnimationProperties* mTo;
+        KFRef<KUAnimationProperties> mTo;
         StartValues mFrom;
-        bool mHoldsView;
+        // The view as well, when the path was asked to hold it.
+        KFRef<KUView> mHeldView;
     };
 
     // Nothing is retained. A missing state leaves the animation finished from the start.
@@ -103,7 +105,7 @@ private:
     KUAnimationState* mState;
     // Every path made so far; the first mPathCount belong to the present state, the others
     // wait empty for a later state with more views.
-    KFArray* mPaths;
+    KFRef<KFArray> mPaths;
     u32 mPathCount;
     KFString mStateName;
     KFString mNextStateName;

@@ -7,8 +7,7 @@
 
 namespace {
 void setOwnedObject(KFDictionary& dictionary, KFObject* object, const char* key) {
-    dictionary.setObjectForKey(object, KFString(key));
-    object->release();
+    dictionary.setObjectForKey(KFRef<KFObject>::adopt(object), KFString(key));
 }
 } // namespace
 
@@ -42,7 +41,7 @@ void KUAnimationProperties::initialize() {
 KFObject* KUAnimationProperties::copy() const {
     KUAnimationProperties* other = new KUAnimationProperties();
     if (mProperties) {
-        other->mProperties = mProperties->deepCopy();
+        other->mProperties.resetAdopting(mProperties->deepCopy());
     }
     if (mCurve) {
         other->mCurve = new Curve(*mCurve);
@@ -73,10 +72,6 @@ void KUAnimationProperties::restoreState(KFDictionary* state) {
         return;
     }
     if (KFDictionary* properties = dictionaryValueForKey(state, "properties")) {
-        properties->retain();
-        if (mProperties) {
-            mProperties->release();
-        }
         mProperties = properties;
     }
     readCurve(state);
@@ -299,8 +294,5 @@ KFDictionary* KUAnimationProperties::properties() const {
 }
 
 KUAnimationProperties::~KUAnimationProperties() {
-    if (mProperties) {
-        mProperties->release();
-    }
     delete mCurve;
 }

@@ -7,6 +7,7 @@
 #include "foundation/KFEasingFunction.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFPoint.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSize.h"
 #include "foundation/KFString.h"
 
@@ -75,7 +76,7 @@ private:
     void readCurve(KFDictionary* state);
     void readValues(KFDictionary* state);
 
-    KFDictionary* mProperties;
+    KFRef<KFDictionary> mProperties;
     Curve* mCurve;
     bool mHasAlpha;
     bool mHasAnchor;

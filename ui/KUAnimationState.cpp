@@ -3,7 +3,8 @@
 #include "ui/KUAnimationProperties.h"
 
 KUAnimationState::KUAnimationState(const KFString& name, KFDictionary* dictionary)
-    : mName(name), mDuration(0.5f), mDelay(0.0f), mNextState(""), mEntries(new KFDictionary(1)) {
+    : mName(name), mDuration(0.5f), mDelay(0.0f), mNextState(""),
+      mEntries(KFRef<KFDictionary>::adopt(new KFDictionary(1))) {
     if (dictionary) {
         restoreState(dictionary);
     }
@@ -11,7 +12,8 @@ KUAnimationState::KUAnimationState(const KFString& name, KFDictionary* dictionar
 
 KUAnimationState::KUAnimationState(const KFString& name, float duration, float delay,
                                    const KFString& nextState)
-    : mName(name), mDuration(duration), mDelay(delay), mNextState(nextState), mEntries(new KFDictionary(1)) {}
+    : mName(name), mDuration(duration), mDelay(delay), mNextState(nextState),
+      mEntries(KFRef<KFDictionary>::adopt(new KFDictionary(1))) {}
 
 KFString KUAnimationState::name() const {
     return mName;
@@ -47,9 +49,9 @@ void KUAnimationState::readEntries(KFDictionary* entries) {
             value->objectType() != KFObjectTypeDictionary) {
             continue;
         }
-        KUAnimationProperties* properties = new KUAnimationProperties(static_cast<KFDictionary*>(value));
-        mEntries->setObjectForKey(properties, key);
-        properties->release();
+        mEntries->setObjectForKey(
+            KFRef<KUAnimationProperties>::adopt(new KUAnimationProperties(static_cast<KFDictionary*>(value))),
+            key);
     }
 }
 
@@ -58,16 +60,15 @@ KFDictionary KUAnimationState::stateDictionary() const {
     state.setFloatForKey(mDuration, KFString("duration"));
     state.setFloatForKey(mDelay, KFString("delay"));
     state.setStringForKey(mNextState, KFString("nextState"));
-    KFDictionary* entries = new KFDictionary(mEntries->count());
+    auto entries = KFRef<KFDictionary>::adopt(new KFDictionary(mEntries->count()));
     KFArray keys = mEntries->allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         KFObject* key = keys.objectAtIndex(i);
-        KFDictionary* entry = new KFDictionary(mEntries->objectForKey(key)->stateDictionary());
-        entries->setObjectForKey(entry, key);
-        entry->release();
+        entries->setObjectForKey(
+            KFRef<KFDictionary>::adopt(new KFDictionary(mEntries->objectForKey(key)->stateDictionary())),
+            key);
     }
     state.setObjectForKey(entries, KFString("entries"));
-    entries->release();
     return state;
 }
 
@@ -121,9 +122,10 @@ KUAnimationProperties* KUAnimationState::propertiesForObjectID(const KFString& o
     }
     KUAnimationProperties* properties = static_cast<KUAnimationProperties*>(mEntries->objectForKey(objectID));
     if (!properties && create) {
-        properties = new KUAnimationProperties();
-        mEntries->setObjectForKey(properties, objectID);
-        properties->release();
+        auto made = KFRef<KUAnimationProperties>::adopt(new KUAnimationProperties());
+        mEntries->setObjectForKey(made, objectID);
+        // The entries hold it now.
+        properties = made;
     }
     return properties;
 }
@@ -139,12 +141,8 @@ void KUAnimationState::copyFrom(const KUAnimationState* other) {
     KFArray keys = other->mEntries->allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         KFObject* key = keys.objectAtIndex(i);
-        KFObject* entry = other->mEntries->objectForKey(key)->copy();
-        mEntries->setObjectForKey(entry, key);
-        entry->release();
+        mEntries->setObjectForKey(KFRef<KFObject>::adopt(other->mEntries->objectForKey(key)->copy()), key);
     }
 }
 
-KUAnimationState::~KUAnimationState() {
-    mEntries->release();
-}
+KUAnimationState::~KUAnimationState() {}

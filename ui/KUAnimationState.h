@@ -5,6 +5,7 @@
 // interface file's "animator"; playing one is KUAnimation's work.
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KUAnimationProperties;
@@ -51,5 +52,5 @@ private:
     float mDuration;
     float mDelay;
     KFString mNextState;
-    KFDictionary* mEntries;
+    KFRef<KFDictionary> mEntries;
 };

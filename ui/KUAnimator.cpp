@@ -43,10 +43,10 @@ KUAnimator::KUAnimator(KFDictionary* dictionary, KUViewController* viewControlle
 }
 
 void KUAnimator::initialize() {
-    mStates = new KFDictionary(1);
+    mStates = KFRef<KFDictionary>::adopt(new KFDictionary(1));
     mCurrentStateName = "";
-    mRunningAnimations = new KFSet(1);
-    mFinishedAnimations = new KFArray(1);
+    mRunningAnimations = KFRef<KFSet>::adopt(new KFSet(1));
+    mFinishedAnimations = KFRef<KFArray>::adopt(new KFArray(1));
     mView = nullptr;
     mViewController = nullptr;
     mListeners = nullptr;
@@ -71,25 +71,24 @@ void KUAnimator::restoreState(KFDictionary* state) {
             continue;
         }
         KFString stateName = *static_cast<KFString*>(name);
-        KUAnimationState* animationState = new KUAnimationState(stateName, static_cast<KFDictionary*>(value));
-        mStates->setObjectForKey(animationState, stateName);
-        animationState->release();
+        mStates->setObjectForKey(KFRef<KUAnimationState>::adopt(
+                                     new KUAnimationState(stateName, static_cast<KFDictionary*>(value))),
+                                 stateName);
     }
     mRunningAnimations->removeAllObjects();
 }
 
 KFDictionary KUAnimator::stateDictionary() const {
     KFDictionary archive = KFObject::stateDictionary();
-    KFDictionary* states = new KFDictionary(mStates->count());
+    auto states = KFRef<KFDictionary>::adopt(new KFDictionary(mStates->count()));
     KFArray names = mStates->allKeys();
     for (u32 i = 0; i < names.count(); i++) {
         KFObject* name = names.objectAtIndex(i);
-        KFDictionary* state = new KFDictionary(mStates->objectForKey(name)->stateDictionary());
-        states->setObjectForKey(state, name);
-        state->release();
+        states->setObjectForKey(
+            KFRef<KFDictionary>::adopt(new KFDictionary(mStates->objectForKey(name)->stateDictionary())),
+            name);
     }
     archive.setObjectForKey(states, KFString("states"));
-    states->release();
     return archive;
 }
 
@@ -124,11 +123,9 @@ void KUAnimator::addListener(KUAnimatorListener* listener) {
         return;
     }
     if (!mListeners) {
-        mListeners = new KFSet(4);
+        mListeners = KFRef<KFSet>::adopt(new KFSet(4));
     }
-    KFPointer* pointer = new KFPointer(static_cast<void*>(listener), false);
-    mListeners->addObject(pointer);
-    pointer->release();
+    mListeners->addObject(KFRef<KFPointer>::adopt(new KFPointer(static_cast<void*>(listener), false)));
 }
 
 void KUAnimator::removeListener(KUAnimatorListener* listener) {
@@ -173,9 +170,9 @@ KUAnimationState* KUAnimator::addState(const KFString& name) {
     if (name.length() == 0) {
         return nullptr;
     }
-    KUAnimationState* state = new KUAnimationState(name, 0.5f, 0.0f, "");
+    auto state = KFRef<KUAnimationState>::adopt(new KUAnimationState(name, 0.5f, 0.0f, ""));
     mStates->setObjectForKey(state, name);
-    state->release();
+    // The states hold it now.
     return state;
 }
 
@@ -304,11 +301,11 @@ void KUAnimator::copyState(const KFString& name, const KFString& sourceName, KUA
         return;
     }
     // Along the chain of next states, each under its own name, until a name comes round again.
-    KFSet copied(4);
-    copied.addObject(name);
+    auto copied = KFRef<KFSet>::adopt(new KFSet(4));
+    copied->addObject(name);
     KFString next = to->nextState();
-    while (next.length() > 0 && !copied.containsObject(next)) {
-        copied.addObject(next);
+    while (next.length() > 0 && !copied->containsObject(next)) {
+        copied->addObject(next);
         KUAnimationState* sourceState = source->stateNamed(next, false);
         if (!sourceState) {
             return;
@@ -322,14 +319,14 @@ void KUAnimator::copyState(const KFString& name, const KFString& sourceName, KUA
 // MARK: Playing
 
 void KUAnimator::playStateWithUserInfo(const KFString& name, bool animated, KFObject* userInfo) {
-    KUAnimation* animation = new KUAnimation(mStates, name, mView, mFollowsNextStates, userInfo);
+    auto animation =
+        KFRef<KUAnimation>::adopt(new KUAnimation(mStates, name, mView, mFollowsNextStates, userInfo));
     mCurrentStateName = name;
     if (animated) {
         mRunningAnimations->addObject(animation);
     } else {
         animation->finish(true);
     }
-    animation->release();
 }
 
 void KUAnimator::playState(const KFString& name, bool animated) {
@@ -357,7 +354,7 @@ KFString KUAnimator::currentStateName() const {
 bool KUAnimator::update(float elapsed) {
     float step = elapsed > kMaxStep ? kMaxStep : (elapsed > 0.0f ? elapsed : 0.0f);
     // A listener may release this animator's last owner.
-    retain();
+    KFRef<KUAnimator> hold(this);
     bool goesOn = false;
     {
         // What a step sets may reach code that plays or drops animations here.
@@ -377,7 +374,6 @@ bool KUAnimator::update(float elapsed) {
     if (mFinishedAnimations->count() > 0) {
         notifyFinished();
     }
-    release();
     return goesOn;
 }
 
@@ -415,11 +411,4 @@ float KUAnimator::speedFactor() {
     return kSpeedFactor;
 }
 
-KUAnimator::~KUAnimator() {
-    mStates->release();
-    mRunningAnimations->release();
-    mFinishedAnimations->release();
-    if (mListeners) {
-        mListeners->release();
-    }
-}
+KUAnimator::~KUAnimator() {}

@@ -8,6 +8,7 @@
 #include "foundation/KFColor.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFMatrix.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "foundation/KFString.h"
 #include "ui/KUAnimationProperties.h"
@@ -102,14 +103,14 @@ private:
     void tellListeners(KUAnimation* animation);
     bool hasListener(KUAnimatorListener* listener) const;
 
-    KFDictionary* mStates;
+    KFRef<KFDictionary> mStates;
     KFString mCurrentStateName;
-    KFSet* mRunningAnimations;
+    KFRef<KFSet> mRunningAnimations;
     // An array, which keeps its storage from one update to the next, so that animations
     // ending in steady play allocate nothing; empty between updates.
-    KFArray* mFinishedAnimations;
+    KFRef<KFArray> mFinishedAnimations;
     KUView* mView;
     KUViewController* mViewController;
-    KFSet* mListeners;
+    KFRef<KFSet> mListeners;
     bool mFollowsNextStates;
 };

@@ -70,9 +70,9 @@ void KUButton::commonInit() {
     mForegroundImageView = nullptr;
     setBackgroundColor(0, 0, 0, 0);
     // The tree owns the parts; the button keeps plain pointers.
-    KUImageView* background = new KUImageView();
-    KUImageView* foreground = new KUImageView();
-    KULabel* label = new KULabel();
+    auto background = KFRef<KUImageView>::adopt(new KUImageView());
+    auto foreground = KFRef<KUImageView>::adopt(new KUImageView());
+    auto label = KFRef<KULabel>::adopt(new KULabel());
     // A view made here would fill its bounds in opaque white; the parts show only their images.
     background->setBackgroundColor(0, 0, 0, 0);
     foreground->setBackgroundColor(0, 0, 0, 0);
@@ -86,9 +86,6 @@ void KUButton::commonInit() {
     mBackgroundImageView = background;
     mForegroundImageView = foreground;
     mTitleLabel = label;
-    background->release();
-    foreground->release();
-    label->release();
 }
 
 KFString KUButton::description() const {
@@ -148,13 +145,13 @@ void KUButton::performButtonAction() {
 }
 
 void KUButton::keyDown(u32 keyCode, u32 modifierFlags) {
-    retain();
+    // The action may close the screen that holds the button.
+    KFRef<KUButton> hold(this);
     if (isKeyForAction(keyCode, mAction)) {
         performButtonAction();
     } else {
         KURadioControl::keyDown(keyCode, modifierFlags);
     }
-    release();
 }
 
 void KUButton::keyUp(u32 keyCode, u32 modifierFlags) {
@@ -164,12 +161,11 @@ void KUButton::keyUp(u32 keyCode, u32 modifierFlags) {
 }
 
 void KUButton::touchEnded(KUTouch* touch) {
-    retain();
+    KFRef<KUButton> hold(this);
     if (isTouchInside(touch, false) && touch->isPrimaryButton()) {
         performButtonAction();
     }
     KURadioControl::touchEnded(touch);
-    release();
 }
 
 // Looks.
@@ -327,10 +323,9 @@ bool KUButton::isInternalSubview(const KUView* view) const {
 // Selection and radio groups.
 
 void KUButton::setSelected(bool selected) {
-    retain();
+    KFRef<KUButton> hold(this);
     KURadioControl::setSelected(selected);
     setRadioSelected(selected);
-    release();
 }
 
 void KUButton::radioDidSelect() {
@@ -418,11 +413,8 @@ KGTexture* KUButton::foregroundImage(u32 state) const {
 }
 
 void KUButton::setTitle(const KFString& title, u32 state) {
-    KFString* stored = title.isNull() ? nullptr : new KFString(title);
+    auto stored = KFRef<KFString>::adopt(title.isNull() ? nullptr : new KFString(title));
     setValueForState(stored, kTitle, state);
-    if (stored) {
-        stored->release();
-    }
 }
 
 void KUButton::setTitle(KFString* title, u32 state) {
@@ -573,9 +565,8 @@ void KUButton::restoreStateTables(KFDictionary* archive) {
                 break;
             case kOffsetTable:
                 if (KFDictionary* offset = asDictionary(value)) {
-                    KFDictionary* stored = offsetFromEntry(offset);
-                    setValueForState(stored, table.propertyKey, flag);
-                    stored->release();
+                    setValueForState(KFRef<KFDictionary>::adopt(offsetFromEntry(offset)), table.propertyKey,
+                                     flag);
                 }
                 break;
             case kPlainTable:
@@ -591,8 +582,7 @@ void KUButton::restoreStateTables(KFDictionary* archive) {
 
 namespace {
 void putOwned(KFDictionary* into, KFObject* value, const KFString& key) {
-    into->setObjectForKey(value, key);
-    value->release();
+    into->setObjectForKey(KFRef<KFObject>::adopt(value), key);
 }
 
 KFDictionary* fontEntry(KGFont* font) {
@@ -605,7 +595,7 @@ KFDictionary* fontEntry(KGFont* font) {
 
 void KUButton::writeStateTables(KFDictionary& archive) const {
     for (const StateTable& table : kStateTables) {
-        KFDictionary* entries = new KFDictionary(6);
+        auto entries = KFRef<KFDictionary>::adopt(new KFDictionary(6));
         for (u32 flag : kArchivedStates) {
             KFString name = stateKey(flag);
             KFObject* value = valueForState(table.propertyKey, flag, false, nullptr);
@@ -645,7 +635,6 @@ void KUButton::writeStateTables(KFDictionary& archive) const {
             }
         }
         archive.setObjectForKey(entries, KFString(table.archiveKey));
-        entries->release();
     }
 }
 

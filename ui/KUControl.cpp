@@ -68,9 +68,7 @@ void KUControl::restoreState(KFDictionary* state) {
 
 KFDictionary KUControl::stateDictionary() const {
     KFDictionary archive = KUView::stateDictionary();
-    KFNumber* flags = new KFNumber(mState);
-    archive.setObjectForKey(flags, KFString("state"));
-    flags->release();
+    archive.setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(mState)), KFString("state"));
     return archive;
 }
 
@@ -173,14 +171,15 @@ u32 KUControl::stateFromName(const KFString& name) {
 
 void KUControl::setValueForState(KFObject* value, const KFString& key, u32 state) {
     if (!mStateTable) {
-        mStateTable = new KFDictionary(1);
+        mStateTable = KFRef<KFDictionary>::adopt(new KFDictionary(1));
     }
     u32 flag = lowestStateFlag(state);
     KFDictionary* values = subdictionary(mStateTable, flag);
     if (!values) {
-        values = new KFDictionary(1);
-        mStateTable->setObjectForKey(values, stateKey(flag));
-        values->release();
+        auto made = KFRef<KFDictionary>::adopt(new KFDictionary(1));
+        mStateTable->setObjectForKey(made, stateKey(flag));
+        // The state table holds it now.
+        values = made;
     }
     if (value) {
         values->setObjectForKey(value, key);
@@ -209,8 +208,7 @@ KFObject* KUControl::valueForState(const KFString& key, u32 state, bool fallback
 }
 
 void KUControl::setOwnedValueForState(KFObject* value, const KFString& key, u32 state) {
-    setValueForState(value, key, state);
-    value->release();
+    setValueForState(KFRef<KFObject>::adopt(value), key, state);
 }
 
 void KUControl::setColorForState(KFColor color, const KFString& key, u32 state) {
@@ -253,11 +251,9 @@ void KUControl::addTarget(KUResponder* target) {
         return;
     }
     if (!mTargets) {
-        mTargets = new KFSet(1);
+        mTargets = KFRef<KFSet>::adopt(new KFSet(1));
     }
-    KFPointer* member = new KFPointer(target, false);
-    mTargets->addObject(member);
-    member->release();
+    mTargets->addObject(KFRef<KFPointer>::adopt(new KFPointer(target, false)));
 }
 
 void KUControl::removeTarget(KUResponder* target) {
@@ -276,7 +272,7 @@ void KUControl::removeAllTargets() {
 // A target may free this control or change the targets while it is told: the control holds
 // itself and walks a copy, and a target removed meanwhile is not told any more.
 void KUControl::sendActionsForControlEvents(u32 events) {
-    retain();
+    KFRef<KUControl> hold(this);
     KFArray targets = mTargets ? mTargets->allObjects() : KFArray();
     for (u32 rest = events; rest != 0; rest &= rest - 1) {
         u32 bit = lowestStateFlag(rest);
@@ -294,7 +290,6 @@ void KUControl::sendActionsForControlEvents(u32 events) {
             parentResponder->performAction(this, bit);
         }
     }
-    release();
 }
 
 // Touches.
@@ -363,11 +358,4 @@ bool KUControl::isFocusNavigationEnabled() const {
     return KUView::isFocusNavigationEnabled() && isEnabled();
 }
 
-KUControl::~KUControl() {
-    if (mStateTable) {
-        mStateTable->release();
-    }
-    if (mTargets) {
-        mTargets->release();
-    }
-}
+KUControl::~KUControl() {}

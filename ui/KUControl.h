@@ -111,6 +111,6 @@ private:
     void setOwnedValueForState(KFObject* value, const KFString& key, u32 state);
 
     u32 mState;
-    KFDictionary* mStateTable;
-    KFSet* mTargets;
+    KFRef<KFDictionary> mStateTable;
+    KFRef<KFSet> mTargets;
 };

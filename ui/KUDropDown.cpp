@@ -10,7 +10,8 @@ const u32 kNone = 0x7fffffff;
 const char* const kCheckGroup = "dropDownRadioGroup";
 } // namespace
 
-KUDropDown::KUDropDown(KFDictionary* dictionary) : mMenu(new KUMenu()), mSelectedIndex(kNone) {
+KUDropDown::KUDropDown(KFDictionary* dictionary)
+    : mMenu(KFRef<KUMenu>::adopt(new KUMenu())), mSelectedIndex(kNone) {
     mMenu->addListener(this);
     if (dictionary) {
         restoreState(dictionary);
@@ -43,10 +44,9 @@ void KUDropDown::restoreState(KFDictionary* state) {
 
 KFDictionary KUDropDown::stateDictionary() const {
     KFDictionary state = KUButton::stateDictionary();
-    KFArray* texts = new KFArray(mOptions.count());
+    auto texts = KFRef<KFArray>::adopt(new KFArray(mOptions.count()));
     texts->addObjectsFromArray(mOptions, false);
     state.setObjectForKey(texts, KFString("options"));
-    texts->release();
     return state;
 }
 
@@ -101,11 +101,9 @@ void KUDropDown::showOption(KUView* view) {
         return;
     }
     setTitle(KFString(""), KUControlStateNormal);
-    KGTexture* picture = view->renderToTexture(nullptr, nullptr, nullptr, true, nullptr);
-    setForegroundImage(picture, KUControlStateNormal);
-    if (picture) {
-        picture->release();
-    }
+    setForegroundImage(
+        KFRef<KGTexture>::adopt(view->renderToTexture(nullptr, nullptr, nullptr, true, nullptr)),
+        KUControlStateNormal);
 }
 
 // MARK: Menu notices
@@ -117,9 +115,7 @@ void KUDropDown::menuDidSelectItem(KUMenu* menu, KUView* itemView) {
 }
 
 void KUDropDown::menuDidAddItem(KUMenu*, KUView* itemView) {
-    KFString* text = new KFString(optionText(itemView));
-    mOptions.addObject(text);
-    text->release();
+    mOptions.addObject(KFRef<KFString>::adopt(new KFString(optionText(itemView))));
     if (mSelectedIndex == kNone) {
         setSelectedIndex(0);
     }
@@ -152,5 +148,4 @@ void KUDropDown::sendActionsForControlEvents(u32 events) {
 KUDropDown::~KUDropDown() {
     mMenu->removeListener(this);
     mMenu->dismiss();
-    mMenu->release();
 }

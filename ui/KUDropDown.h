@@ -44,7 +44,7 @@ public:
 private:
     void showOption(KUView* view);
 
-    KUMenu* mMenu;
+    KFRef<KUMenu> mMenu;
     KFArray mOptions;
     u32 mSelectedIndex;
 };

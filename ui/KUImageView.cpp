@@ -10,8 +10,7 @@
 
 namespace {
 void setOwnedObject(KFDictionary& dictionary, KFObject* object, const char* key) {
-    dictionary.setObjectForKey(object, KFString(key));
-    object->release();
+    dictionary.setObjectForKey(KFRef<KFObject>::adopt(object), KFString(key));
 }
 
 bool hasInsets(const KFEdgeInsets& insets) {
@@ -351,12 +350,11 @@ void KUImageView::update(float elapsed) {
     if (!(mAnimationDuration > 0.0f) || mAnimationFrames.length == 0 || mAnimationFinished) {
         return;
     }
-    retain(); // the delegate may release the view
+    KFRef<KUImageView> hold(this); // the delegate may release the view
     if (mAnimatesWhenHidden || isShown()) {
         advance(elapsed);
         setNeedsGeometryUpdate();
     }
-    release();
 }
 
 bool KUImageView::isShown() const {

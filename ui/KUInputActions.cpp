@@ -6,15 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFDictionaryValues.h"
-#include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFMutableString.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPointer.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUKeyHolding.h"
@@ -45,21 +46,21 @@ struct InputState {
     double repeatDelay = 0.5;
     double repeatInterval = 0.1;
     double repeatCountdown = 0.0;
-    KFSet* sequences = nullptr;
-    KFSet* candidates = nullptr;
+    KFRef<KFSet> sequences;
+    KFRef<KFSet> candidates;
     u32 matchIndex = 0;
     KFString controllerName = "Controller";
-    KFDictionary* defaultMappings = nullptr;
+    KFRef<KFDictionary> defaultMappings;
     // The shipped table is read once a run, whatever came of it: a damaged one is named once.
     bool defaultMappingsRead = false;
-    KFDictionary* conversion = nullptr;
+    KFRef<KFDictionary> conversion;
     // The settings' change count of the stored table when it was judged: a table stored since
     // is judged again (the lookups on every key press and frame skip the judging), wherever
     // it was allocated.
     u64 judgedChangeCount = 0;
     // The shipped keys played while the stored table is refused; the stored table itself stays
     // in the settings as the player left it.
-    KFDictionary* standInMappings = nullptr;
+    KFRef<KFDictionary> standInMappings;
     // The devices of a refused stored table not yet told to the player (takeRefusedKeyDevices).
     u32 refusedKeyDevices = 0;
 };
@@ -68,13 +69,6 @@ struct InputState {
 InputState& input() {
     static InputState* state = new InputState();
     return *state;
-}
-
-template <typename T> void releaseAndClear(T*& object) {
-    if (object) {
-        object->release();
-        object = nullptr;
-    }
 }
 
 bool isDictionary(const KFObject* object) {
@@ -170,7 +164,7 @@ void sequenceStep(u32 keyCode) {
     InputState& state = input();
     if (!state.candidates) {
         state.matchIndex = 0;
-        state.candidates = new KFSet(state.sequences->allObjects());
+        state.candidates = KFRef<KFSet>::adopt(new KFSet(state.sequences->allObjects()));
     }
     u32 index = state.matchIndex;
     KFArray candidates = state.candidates->allObjects();
@@ -193,7 +187,7 @@ void sequenceStep(u32 keyCode) {
         state.candidates->removeObject(dropped.objectAtIndex(i));
     }
     if (state.candidates->count() == 0) {
-        releaseAndClear(state.candidates);
+        state.candidates.reset();
         state.matchIndex = 0;
     }
 }
@@ -405,15 +399,14 @@ u32 unplayableDevices(const KFObject* stored, const KFDictionary* defaults) {
     return devices;
 }
 
-KFDictionary* newBuiltInKeyTable() {
-    KFDictionary* table = new KFDictionary();
+KFRef<KFDictionary> newBuiltInKeyTable() {
+    auto table = KFRef<KFDictionary>::adopt(new KFDictionary());
     for (const BuiltInKeys& entry : kBuiltInKeys) {
-        KFArray* keys = new KFArray();
+        auto keys = KFRef<KFArray>::adopt(new KFArray());
         for (u32 key : entry.keys) {
             keys->addObject(int(key));
         }
         table->setObjectForKey(keys, KFString(entry.action));
-        keys->release();
     }
     return table;
 }
@@ -426,18 +419,13 @@ void readDefaultMappings() {
     InputState& state = input();
     state.defaultMappingsRead = true;
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(kDefaultMappingsFile);
-    KFData* data = path.isNull() ? nullptr : KFData::dataWithContentsOfFile(path, false);
-    KFDictionary* table = data ? dictionaryWithPropertyListData(data) : nullptr;
+    auto data = KFRef<KFData>::adopt(path.isNull() ? nullptr : KFData::dataWithContentsOfFile(path, false));
+    auto table = KFRef<KFDictionary>::adopt(data ? dictionaryWithPropertyListData(data) : nullptr);
     if (table && !neededActionWithoutKeyOfItsOwn(table, nullptr)) {
-        data->release();
-        state.defaultMappings = table;
+        state.defaultMappings = std::move(table);
         return;
     }
-    if (table) {
-        table->release();
-    }
     if (data) {
-        data->release();
         fprintf(stderr, "kolvex: the key table %s cannot be played with; the engine's own keys are used\n",
                 path.cString());
         KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
@@ -472,41 +460,39 @@ void addKeysOfDevices(KFArray* into, const KFArray* list, u32 devices, bool refu
 // What is played in place of a stored table that some device cannot play: the player's keys on
 // the devices that can, the shipped keys on those that cannot. An action without a key of the
 // player's plays the shipped ones, as in a table that is played.
-KFDictionary* newStandInTable(const KFObject* stored, const KFDictionary* defaults, u32 refused) {
+KFRef<KFDictionary> newStandInTable(const KFObject* stored, const KFDictionary* defaults, u32 refused) {
     if (!defaults) {
-        return new KFDictionary();
+        return KFRef<KFDictionary>::adopt(new KFDictionary());
     }
     u32 everyDevice = 0;
     for (u32 kind : kPlayDevices) {
         everyDevice |= 1u << kind;
     }
     if (!isDictionary(stored) || (refused & everyDevice) == everyDevice) {
-        return defaults->deepCopy();
+        return KFRef<KFDictionary>::adopt(defaults->deepCopy());
     }
     const KFDictionary* mine = static_cast<const KFDictionary*>(stored);
-    KFSet names(mine->allKeys());
+    auto names = KFRef<KFSet>::adopt(new KFSet(mine->allKeys()));
     KFArray shippedNames = defaults->allKeys();
     for (u32 i = 0; i < shippedNames.count(); i++) {
-        names.addObject(shippedNames.objectAtIndex(i));
+        names->addObject(shippedNames.objectAtIndex(i));
     }
-    KFDictionary* table = new KFDictionary();
-    for (KFObject* name = names.enumerationFirstObject(); name; name = names.enumerationNextObject()) {
+    auto table = KFRef<KFDictionary>::adopt(new KFDictionary());
+    for (KFObject* name = names->enumerationFirstObject(); name; name = names->enumerationNextObject()) {
         KFObject* ownValue = mine->objectForKey(name);
         KFObject* shippedValue = defaults->objectForKey(name);
         const KFArray* shipped = isArray(shippedValue) ? static_cast<const KFArray*>(shippedValue) : nullptr;
         const KFArray* own = isArray(ownValue) ? static_cast<const KFArray*>(ownValue) : nullptr;
-        KFArray* keys = new KFArray();
+        auto keys = KFRef<KFArray>::adopt(new KFArray());
         addKeysOfDevices(keys, holdsRealKey(own) || (ownValue && !own) ? own : shipped, refused, false);
         addKeysOfDevices(keys, shipped, refused, true);
         if (keys->count() > 0) {
             table->setObjectForKey(keys, name);
         }
-        keys->release();
     }
     // The shipped keys are played on every device they would be; never a table that strands.
     if (unplayableDevices(table, nullptr)) {
-        table->release();
-        return defaults->deepCopy();
+        return KFRef<KFDictionary>::adopt(defaults->deepCopy());
     }
     return table;
 }
@@ -520,7 +506,7 @@ void judgeStoredKeyTable(KFSettings* settings, const KFString& key) {
         return;
     }
     state.judgedChangeCount = changeCount;
-    releaseAndClear(state.standInMappings);
+    state.standInMappings.reset();
     KFObject* stored = settings->objectForKey(key);
     u32 refused = stored ? unplayableDevices(stored, state.defaultMappings) : 0;
     if (refused) {
@@ -550,9 +536,9 @@ void mergeDefaults(KFDictionary* mappings) {
         // never change the defaults that "reset" goes back to.
         KFObject* keys = defaults->objectForKey(action);
         if (!mappings->objectForKey(action) && keys) {
-            KFObject* copy = isArray(keys) ? static_cast<KFArray*>(keys)->deepCopy() : keys->copy();
+            auto copy = KFRef<KFObject>::adopt(isArray(keys) ? static_cast<KFArray*>(keys)->deepCopy()
+                                                             : keys->copy());
             mappings->setObjectForKey(copy, action);
-            copy->release();
         }
     }
 }
@@ -611,7 +597,7 @@ void forgetWithheldKey(u32 keyCode) {
 // The press proper, once it is known to reach `responder`.
 void deliverKeyDown(KUResponder* responder, u32 keyCode, u32 modifierBits, u32 options) {
     InputState& state = input();
-    KUResponderEventOrigin* origin = new KUResponderEventOrigin();
+    auto origin = KFRef<KUResponderEventOrigin>::adopt(new KUResponderEventOrigin());
     state.pressedKeys.addObject(int(keyCode));
     state.modifierFlags = modifierFlagForKey(keyCode) | modifierBits | state.modifierFlags;
     if (state.conversion && state.actionMappingEnabled) {
@@ -622,7 +608,6 @@ void deliverKeyDown(KUResponder* responder, u32 keyCode, u32 modifierBits, u32 o
         tellKeyObservers(responder, [&](KUResponder* observer) { observer->keyDown(keyCode, flags); });
         responder->keyDown(keyCode, flags);
     }
-    origin->release();
 }
 } // namespace
 
@@ -643,10 +628,10 @@ void handleKeyDown(u32 keyCode, u32 modifierBits, u32 options) {
     if ((options & 1) && isWithheldFrom(keyCode, responder)) {
         return;
     }
-    responder->retain();
+    // The press may take the responder off the screen and free it.
+    KFRef<KUResponder> hold(responder);
     if (!(options & 1)) {
         if (isKeyHeld(keyCode)) {
-            responder->release();
             state.modifierFlags |= modifierBits;
             return;
         }
@@ -657,7 +642,6 @@ void handleKeyDown(u32 keyCode, u32 modifierBits, u32 options) {
         }
     }
     deliverKeyDown(responder, keyCode, modifierBits, options);
-    responder->release();
     state.modifierFlags |= modifierBits;
 }
 
@@ -680,9 +664,8 @@ void handleKeyUp(u32 keyCode, u32 modifierBits) {
                          [&](KUResponder* observer) { observer->keyUp(keyCode, state.modifierFlags); });
         responder = firstResponder();
         if (responder && acceptsKeyInput(responder)) {
-            responder->retain();
+            KFRef<KUResponder> hold(responder);
             responder->keyUp(keyCode, state.modifierFlags);
-            responder->release();
         }
         state.pressedKeys.removeObject(int(keyCode));
     }
@@ -747,9 +730,8 @@ bool handHeldKeyToFirstResponder(u32 keyCode) {
     state.unheardKeys.removeObject(int(keyCode));
     forgetWithheldKey(keyCode);
     state.pressedKeys.addObject(int(keyCode));
-    responder->retain();
+    KFRef<KUResponder> hold(responder);
     responder->keyDown(keyCode, state.modifierFlags);
-    responder->release();
     return true;
 }
 
@@ -863,7 +845,7 @@ void addKeySequence(KFArray* sequence) {
         return;
     }
     if (!state.sequences) {
-        state.sequences = new KFSet(1);
+        state.sequences = KFRef<KFSet>::adopt(new KFSet(1));
     }
     state.sequences->addObject(sequence);
 }
@@ -875,12 +857,12 @@ void removeKeySequence(KFArray* sequence) {
     }
     state.sequences->removeObject(sequence);
     if (state.sequences->count() == 0) {
-        releaseAndClear(state.sequences);
+        state.sequences.reset();
     }
     if (state.candidates) {
         state.candidates->removeObject(sequence);
         if (state.candidates->count() == 0) {
-            releaseAndClear(state.candidates);
+            state.candidates.reset();
             state.matchIndex = 0;
         }
     }
@@ -902,9 +884,9 @@ KFString defaultControllerName() {
 void setKeyCodeConversionEnabled(bool enabled) {
     InputState& state = input();
     if (enabled && !state.conversion) {
-        state.conversion = loadResourceTable(kConversionFile);
+        state.conversion = KFRef<KFDictionary>::adopt(loadResourceTable(kConversionFile));
     } else if (!enabled) {
-        releaseAndClear(state.conversion);
+        state.conversion.reset();
     }
 }
 
@@ -930,9 +912,10 @@ KFDictionary* loadActionKeyMappings() {
     KFDictionary* mappings = isDictionary(stored) ? static_cast<KFDictionary*>(stored) : nullptr;
     bool created = false;
     if (!mappings || mappings->count() == 0) {
-        mappings = new KFDictionary();
-        settings->setObjectForKey(mappings, kActionKeyMappingsKey);
-        mappings->release();
+        // The settings hold the new table from here on.
+        auto made = KFRef<KFDictionary>::adopt(new KFDictionary());
+        settings->setObjectForKey(made, kActionKeyMappingsKey);
+        mappings = made;
         created = true;
     }
     // A table new to this run gets the shipped keys of the actions it lacks, as it was judged.
@@ -965,10 +948,9 @@ KFString actionWithoutKeyOfItsOwn(const KFDictionary* mappings, u32* device) {
 }
 
 KFDictionary builtInActionKeyMappings() {
-    KFDictionary* table = newBuiltInKeyTable();
+    KFRef<KFDictionary> table = newBuiltInKeyTable();
     KFDictionary copy;
     copy.addEntriesFromDictionary(table, false);
-    table->release();
     return copy;
 }
 
@@ -984,9 +966,8 @@ void resetActionKeyMappings() {
     }
     KFDictionary* defaults = input().defaultMappings;
     if (defaults) {
-        KFDictionary* copy = defaults->deepCopy();
-        KFSettings::sharedSettings()->setObjectForKey(copy, kActionKeyMappingsKey);
-        copy->release();
+        KFSettings::sharedSettings()->setObjectForKey(KFRef<KFDictionary>::adopt(defaults->deepCopy()),
+                                                      kActionKeyMappingsKey);
     }
 }
 
@@ -1123,14 +1104,15 @@ void resetInputState() {
     state.repeatDelay = 0.5;
     state.repeatInterval = 0.1;
     state.repeatCountdown = 0.0;
-    releaseAndClear(state.sequences);
-    releaseAndClear(state.candidates);
+    state.sequences.reset();
+    state.candidates.reset();
     state.matchIndex = 0;
     state.controllerName = "Controller";
-    releaseAndClear(state.defaultMappings);
+    state.defaultMappings.reset();
     state.defaultMappingsRead = false;
-    releaseAndClear(state.conversion);
+    state.conversion.reset();
     state.judgedChangeCount = 0;
-    releaseAndClear(state.standInMappings);
+    state.standInMappings.reset();
+
     state.refusedKeyDevices = 0;
 }

@@ -5,6 +5,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 
 namespace {
 
@@ -85,10 +86,9 @@ KFString KUInterfacePictureReadAheadTask::className() const {
 // themselves when they are made.
 void KUInterfacePictureReadAheadTask::gatherNames(std::vector<std::string>* names) {
     for (const std::string& path : mInterfacePaths) {
-        KFDictionary* tree = dictionaryWithPropertyListFile(KFString(path.c_str()), false);
-        if (tree) {
+        if (auto tree =
+                KFRef<KFDictionary>::adopt(dictionaryWithPropertyListFile(KFString(path.c_str()), false))) {
             collectPictureNames(tree, names);
-            tree->release();
         }
     }
 }

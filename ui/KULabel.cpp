@@ -31,8 +31,7 @@ LabelTint& tint() {
 }
 
 void setOwnedObject(KFDictionary& dictionary, KFObject* object, const char* key) {
-    dictionary.setObjectForKey(object, KFString(key));
-    object->release();
+    dictionary.setObjectForKey(KFRef<KFObject>::adopt(object), KFString(key));
 }
 
 bool sameColor(const KFColor& color, float r, float g, float b, float a) {
@@ -58,11 +57,10 @@ u32 bufferSide(float side) {
     return result;
 }
 
-void discardTexture(KGTexture*& texture) {
+void discardTexture(KFRef<KGTexture>& texture) {
     if (texture) {
         texture->removeFromCache();
-        texture->release();
-        texture = nullptr;
+        texture.reset();
     }
 }
 } // namespace
@@ -181,8 +179,7 @@ KFDictionary KULabel::stateDictionary() const {
 // the next display measures the new one.
 void KULabel::dropFontLayout() {
     if (mFontLayout) {
-        mFontLayout->release();
-        mFontLayout = nullptr;
+        mFontLayout.reset();
     }
 }
 
@@ -319,7 +316,7 @@ KFSize KULabel::revealBufferSize() const {
 
 KGFontLayout* KULabel::fontLayout() {
     if (!mFontLayout && mFont) {
-        mFontLayout = new KGFontLayout(mFont, mDisplayedText);
+        mFontLayout = KFRef<KGFontLayout>::adopt(new KGFontLayout(mFont, mDisplayedText));
         mFontLayout->setOrigin(mTextFrame.origin);
         mFontLayout->setSize(size());
         mFontLayout->setAlignment(mTextAlignment);
@@ -473,9 +470,9 @@ bool KULabel::renderRevealedLetters() {
                       mTextAlignment, KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f), KFMakeRange(mRenderedCount, mPendingCount),
                       mOverflowMode == KULabelOverflowTruncate);
     if (hasShadow()) {
-        mShadowTexture = revealTexture(mShadowTexture, s, pw, ph);
+        revealTexture(mShadowTexture, s, pw, ph);
     }
-    mTextTexture = revealTexture(mTextTexture, s, pw, ph);
+    revealTexture(mTextTexture, s, pw, ph);
     showRevealTextures();
     mRenderedCount += mPendingCount;
     mPendingCount = 0;
@@ -501,12 +498,13 @@ void KULabel::showRevealTextures() {
 
 // A new texture shows the label's region of the buffer from its first letter on, as later
 // uploads do, so that the text does not move when the second letter arrives.
-KGTexture* KULabel::revealTexture(KGTexture* texture, float scale, float width, float height) {
+void KULabel::revealTexture(KFRef<KGTexture>& texture, float scale, float width, float height) {
     if (!texture) {
-        texture = KGTexture::textureWithPixels(mPixelBuffer, float(mBufferWidth), float(mBufferHeight), scale);
+        texture.resetAdopting(
+            KGTexture::textureWithPixels(mPixelBuffer, float(mBufferWidth), float(mBufferHeight), scale));
     }
-    texture->setPixels(mPixelBuffer, mBufferWidth, mBufferHeight, kRGBA8888, KFMakeRect(0.0f, 0.0f, width, height));
-    return texture;
+    texture->setPixels(mPixelBuffer, mBufferWidth, mBufferHeight, kRGBA8888,
+                       KFMakeRect(0.0f, 0.0f, width, height));
 }
 
 // The reveal's buffer goes with the textures it filled.
@@ -515,13 +513,13 @@ void KULabel::renderWholeText(KFSize box) {
     bool truncates = mOverflowMode == KULabelOverflowTruncate;
     if (hasShadow()) {
         discardTexture(mShadowTexture);
-        mShadowTexture = KGTexture::textureWithTextFromGlyphAtlas(mDisplayedText, mFont, mTextAlignment, truncates,
-                                                                  box.width, box.height);
+        mShadowTexture.resetAdopting(KGTexture::textureWithTextFromGlyphAtlas(
+            mDisplayedText, mFont, mTextAlignment, truncates, box.width, box.height));
         addImage(mShadowTexture);
     }
     discardTexture(mTextTexture);
-    mTextTexture = KGTexture::textureWithTextFromGlyphAtlas(mDisplayedText, mFont, mTextAlignment, truncates,
-                                                            box.width, box.height);
+    mTextTexture.resetAdopting(KGTexture::textureWithTextFromGlyphAtlas(mDisplayedText, mFont, mTextAlignment,
+                                                                        truncates, box.width, box.height));
     addImage(mTextTexture);
     mRenderedCount = 0;
     mPendingCount = mDisplayedText.length();
@@ -617,7 +615,4 @@ KULabel::~KULabel() {
     freePixelBuffer();
     discardTexture(mShadowTexture);
     discardTexture(mTextTexture);
-    if (mFontLayout) {
-        mFontLayout->release();
-    }
 }

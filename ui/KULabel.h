@@ -100,18 +100,18 @@ private:
     KFSize layoutBox();
     bool renderRevealedLetters();
     void renderWholeText(KFSize box);
-    KGTexture* revealTexture(KGTexture* texture, float scale, float width, float height);
+    void revealTexture(KFRef<KGTexture>& texture, float scale, float width, float height);
     void showRevealTextures();
     void placeTextFrame();
     void revealDueLetters(float elapsed);
 
-    KGTexture* mShadowTexture;
-    KGTexture* mTextTexture;
+    KFRef<KGTexture> mShadowTexture;
+    KFRef<KGTexture> mTextTexture;
     KFString mText;
     KFString mDisplayedText;
     KGFont* mFont;
     u32 mTextAlignment;
-    KGFontLayout* mFontLayout;
+    KFRef<KGFontLayout> mFontLayout;
     KFColor mTextColor;
     KFColor mShadowColor;
     KFSize mShadowOffset;

@@ -53,7 +53,7 @@ u32 KUMatrixView::capacity() const {
 
 void KUMatrixView::layoutSubviews() {
     if (!mCells) {
-        mCells = new KFArray(capacity());
+        mCells = KFRef<KFArray>::adopt(new KFArray(capacity()));
     }
     // A negative count lays out nothing.
     s32 rows = std::max(mNumberOfRows, 0);
@@ -63,13 +63,14 @@ void KUMatrixView::layoutSubviews() {
             u32 index = u32(r) * u32(columns) + u32(c);
             KUView* cell = index < mCells->count() ? static_cast<KUView*>(mCells->objectAtIndex(index)) : nullptr;
             if (!cell) {
-                cell = createViewOfClass(mCellClassName, nullptr);
-                if (!cell) {
+                auto made = KFRef<KUView>::adopt(createViewOfClass(mCellClassName, nullptr));
+                if (!made) {
                     return;
                 }
-                addSubview(cell);
-                mCells->addObject(cell);
-                cell->release();
+                addSubview(made);
+                mCells->addObject(made);
+                // The matrix and its cell list hold it now.
+                cell = made;
             }
             KFPoint anchor = cell->anchor();
             cell->setSize(mCellSize.width, mCellSize.height);
@@ -129,8 +130,7 @@ void KUMatrixView::dropCells() {
     for (u32 i = 0; i < mCells->count(); i++) {
         static_cast<KUView*>(mCells->objectAtIndex(i))->removeFromSuperview();
     }
-    mCells->release();
-    mCells = nullptr;
+    mCells.reset();
 }
 
 KFString KUMatrixView::cellClassName() const {
@@ -155,9 +155,7 @@ KFArray KUMatrixView::cellStates() const {
     KFArray states(mCells ? mCells->count() : 0);
     for (u32 i = 0; mCells && i < mCells->count(); i++) {
         KFDictionary state = mCells->objectAtIndex(i)->stateDictionary();
-        KFObject* copy = state.copy();
-        states.addObject(copy);
-        copy->release();
+        states.addObject(KFRef<KFObject>::adopt(state.copy()));
     }
     return states;
 }
@@ -199,8 +197,9 @@ void KUMatrixView::sortCellsByKey(const KFString& key, bool ascending, bool anim
     if (!mCells || mCells->count() < 2) {
         return;
     }
+    // Each cell is held while the list is emptied and filled again in the new order.
     struct Entry {
-        KUView* cell;
+        KFRef<KUView> cell;
         KFString text;
     };
     std::vector<Entry> entries;
@@ -216,13 +215,9 @@ void KUMatrixView::sortCellsByKey(const KFString& key, bool ascending, bool anim
         s32 order = a.text.compare(b.text);
         return ascending ? order < 0 : order > 0;
     });
-    for (u32 i = 0; i < entries.size(); i++) {
-        entries[i].cell->retain();
-    }
     mCells->removeAllObjects();
     for (u32 i = 0; i < entries.size(); i++) {
         mCells->addObject(entries[i].cell);
-        entries[i].cell->release();
     }
     float duration = animated ? kSortMoveSeconds : 0.0f;
     s32 columns = std::max(mNumberOfColumns, 1);

@@ -46,7 +46,7 @@ private:
     s32 mNumberOfRows;
     s32 mNumberOfColumns;
     KFString mCellClassName;
-    KFArray* mCells;
+    KFRef<KFArray> mCells;
     s32 mUserValue;
     KFPoint mCellSpacing;
 };

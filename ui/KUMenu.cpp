@@ -57,14 +57,9 @@ KUMenu::KUMenuItem* searchKeyEquivalent(KUMenu* menu, u32 keyCode, u32 modifierF
 KUMenu::KUMenuItem::KUMenuItem(KUMenu* owner, KUView* itemView, const KUMenuKeyEquivalent* key,
                                KUMenuListener* itemListener, KFObject* object)
     : menu(owner), view(itemView), submenu(dynamic_cast<KUMenu*>(object)), checked(false), enabled(true),
-      userObject(nullptr), listener(itemListener) {
+      listener(itemListener) {
     keyEquivalent = key ? *key : KUMenuKeyEquivalent{kNone, kNone};
-    if (view) {
-        view->retain();
-    }
-    if (submenu) {
-        submenu->retain();
-    } else {
+    if (!submenu) {
         setUserObject(object);
     }
 }
@@ -74,38 +69,26 @@ bool KUMenu::KUMenuItem::isSeparator() const {
 }
 
 void KUMenu::KUMenuItem::setUserObject(KFObject* object) {
-    if (object) {
-        object->retain();
-    }
-    if (userObject) {
-        userObject->release();
-    }
     userObject = object;
 }
 
-KUMenu::KUMenuItem::~KUMenuItem() {
-    if (view) {
-        view->release();
-    }
-    if (submenu) {
-        submenu->release();
-    }
-    setUserObject(nullptr);
-}
+KUMenu::KUMenuItem::~KUMenuItem() {}
 
 // MARK: Construction
 
 KUMenu::KUMenu()
-    : mBackgroundImageView(nullptr), mTableView(nullptr), mItems(new KFArray(4)), mListeners(new KFSet(2)),
-      mParentMenu(nullptr), mOpenSubmenu(nullptr), mPopoverController(nullptr), mHorizontal(false),
-      mNeedsReload(false) {
+    : mBackgroundImageView(nullptr), mTableView(nullptr), mItems(KFRef<KFArray>::adopt(new KFArray(4))),
+      mListeners(KFRef<KFSet>::adopt(new KFSet(2))), mParentMenu(nullptr), mOpenSubmenu(nullptr),
+      mPopoverController(nullptr), mHorizontal(false), mNeedsReload(false) {
     float h = std::max(KFEnvironment::sharedEnvironment()->minimumControlHeight(),
                        KGFont::defaultFont()->measuredLineHeight());
     mMinimumItemSize = KFMakeSize(h, h);
     setAcceptsFirstResponder(false);
     setBackgroundColor(1, 1, 1, 0);
     setSize(16, h);
-    mTableView = new KUTableView();
+    // Held by the menu as its subview.
+    auto tableView = KFRef<KUTableView>::adopt(new KUTableView());
+    mTableView = tableView;
     mTableView->setAcceptsFirstResponder(false);
     mTableView->setAutoresizingMask(kFillsMenu);
     mTableView->setBackgroundColor(0, 0, 0, 0);
@@ -113,7 +96,6 @@ KUMenu::KUMenu()
     mTableView->setDelegate(static_cast<KUTableViewDelegate*>(this));
     mTableView->setSize(16, h);
     addSubview(mTableView);
-    mTableView->release();
     setNeedsReload();
 }
 
@@ -143,9 +125,8 @@ void KUMenu::insertItem(KUView* view, u32 index, KUMenuListener* listener, const
         return;
     }
     view->setTag(s32(index));
-    KUMenuItem* item = new KUMenuItem(this, view, key, listener, object);
-    mItems->insertObjectAtIndex(item, index);
-    item->release();
+    mItems->insertObjectAtIndex(KFRef<KUMenuItem>::adopt(new KUMenuItem(this, view, key, listener, object)),
+                                index);
     KFArray listeners = mListeners->allObjects();
     for (u32 i = 0; i < listeners.count(); i++) {
         listenerOf(listeners.objectAtIndex(i))->menuDidAddItem(this, view);
@@ -162,7 +143,7 @@ KULabel* KUMenu::insertItemWithTitle(const KFString& title, const KFString& name
     if (dynamic_cast<KUMenu*>(object) && !mHorizontal && !title.hasSuffix("...")) {
         text = KFString::stringWithFormat("%s...", title.cString() ? title.cString() : "");
     }
-    KULabel* label = new KULabel();
+    auto label = KFRef<KULabel>::adopt(new KULabel());
     label->setName(name);
     label->setTextAlignment(16);
     label->setTextColor(0, 0, 0, 1);
@@ -171,7 +152,7 @@ KULabel* KUMenu::insertItemWithTitle(const KFString& title, const KFString& name
     label->setSize(fitted.width, fitted.height);
     insertItem(label, index, listener, key, object);
     setViewUserInfo(label, object);
-    label->release();
+    // The item holds it now.
     return label;
 }
 
@@ -179,16 +160,15 @@ KUView* KUMenu::insertSeparatorAtIndex(u32 index) {
     if (index > mItems->count()) {
         return nullptr;
     }
-    KUView* separator = new KUView(0, 0, kSeparatorWidth, kSeparatorHeight);
+    auto separator = KFRef<KUView>::adopt(new KUView(0, 0, kSeparatorWidth, kSeparatorHeight));
     separator->setName("separator");
     separator->setBackgroundColor(0.5f, 0.5f, 0.5f, 1);
-    KUView* highlight = new KUView(0, 1, kSeparatorWidth, 1);
+    auto highlight = KFRef<KUView>::adopt(new KUView(0, 1, kSeparatorWidth, 1));
     highlight->setBackgroundColor(1, 1, 1, 1);
     highlight->setAutoresizingMask(26);
     separator->addSubview(highlight);
-    highlight->release();
     insertItem(separator, index, nullptr, nullptr, nullptr);
-    separator->release();
+    // The item holds it now.
     return separator;
 }
 
@@ -206,11 +186,11 @@ KUView* KUMenu::addSeparator() {
 }
 
 void KUMenu::removeItemAtIndex(u32 index) {
-    KUMenuItem* item = itemAtIndex(index);
+    // The listeners are told of the view of an item the menu no longer holds.
+    KFRef<KUMenuItem> item = itemAtIndex(index);
     if (!item) {
         return;
     }
-    item->retain();
     mItems->removeObjectAtIndex(index);
     forgetCheckedItem(item);
     setNeedsReload();
@@ -218,7 +198,6 @@ void KUMenu::removeItemAtIndex(u32 index) {
     for (u32 i = 0; i < listeners.count(); i++) {
         listenerOf(listeners.objectAtIndex(i))->menuDidRemoveItem(this, item->view);
     }
-    item->release();
 }
 
 // A check group does not keep an item that has left the menu.
@@ -246,7 +225,7 @@ void KUMenu::removeAllItems() {
 
 KUView* KUMenu::viewAtIndex(u32 index) const {
     KUMenuItem* item = itemAtIndex(index);
-    return item ? item->view : nullptr;
+    return item ? item->view.get() : nullptr;
 }
 
 u32 KUMenu::indexOfView(const KUView* view) const {
@@ -260,7 +239,7 @@ u32 KUMenu::indexOfView(const KUView* view) const {
 
 KUMenu* KUMenu::submenuAtIndex(u32 index) const {
     KUMenuItem* item = itemAtIndex(index);
-    return item ? item->submenu : nullptr;
+    return item ? item->submenu.get() : nullptr;
 }
 
 KUMenu* KUMenu::submenuForView(const KUView* view) const {
@@ -332,7 +311,7 @@ void KUMenu::setViewUserInfo(const KUView* view, KFObject* object) {
 
 KFObject* KUMenu::userInfoAtIndex(u32 index) const {
     KUMenuItem* item = itemAtIndex(index);
-    return item ? item->userObject : nullptr;
+    return item ? item->userObject.get() : nullptr;
 }
 
 KFObject* KUMenu::viewUserInfo(const KUView* view) const {
@@ -343,9 +322,7 @@ KFObject* KUMenu::viewUserInfo(const KUView* view) const {
 
 void KUMenu::addListener(KUMenuListener* listener) {
     if (listener) {
-        KFPointer* holder = new KFPointer(listener, false);
-        mListeners->addObject(holder);
-        holder->release();
+        mListeners->addObject(KFRef<KFPointer>::adopt(new KFPointer(listener, false)));
     }
 }
 
@@ -367,11 +344,12 @@ void KUMenu::setHorizontal(bool horizontal) {
     if (horizontal && !mBackgroundImageView) {
         setBackgroundColor(0, 0, 0, 0);
         KFSize size = KUView::size();
-        mBackgroundImageView = new KUImageView(0, 0, size.width, size.height);
+        // Held by the menu as its subview.
+        auto image = KFRef<KUImageView>::adopt(new KUImageView(0, 0, size.width, size.height));
+        mBackgroundImageView = image;
         mBackgroundImageView->setImage(KGTexture::textureNamed(kMenuImage));
         mBackgroundImageView->setAutoresizingMask(kFillsMenu);
         addSubview(mBackgroundImageView);
-        mBackgroundImageView->release();
         mBackgroundImageView->sendToBack();
     } else if (!horizontal && mBackgroundImageView) {
         mBackgroundImageView->removeFromSuperview();
@@ -506,9 +484,9 @@ void KUMenu::popUp(KUView* anchorView, const KFPoint* point) {
     setUserInputEnabled(true);
     setNeedsLayout();
     layoutIfNeeded();
-    KUViewController* wrapper = new KUViewController();
+    auto wrapper = KFRef<KUViewController>::adopt(new KUViewController());
     wrapper->setView(this);
-    KUPopoverController* popover = new KUPopoverController(wrapper);
+    auto popover = KFRef<KUPopoverController>::adopt(new KUPopoverController(wrapper));
     popover->setDelegate(this);
     mPopoverController = popover;
     if (!mParentMenu) {
@@ -531,8 +509,6 @@ void KUMenu::popUp(KUView* anchorView, const KFPoint* point) {
     if (!popover->isPresented()) {
         mPopoverController = nullptr;
     }
-    popover->release();
-    wrapper->release();
 }
 
 void KUMenu::dismiss() {
@@ -566,9 +542,10 @@ void KUMenu::popoverControllerDidDismiss(KUPopoverController*, bool) {}
 // MARK: Picking
 
 void KUMenu::performItem(KUMenuItem* item) {
-    retain();
+    // A listener may empty the menu or drop it.
+    KFRef<KUMenu> holdMenu(this);
     if (item && item->enabled) {
-        item->retain();
+        KFRef<KUMenuItem> holdItem(item);
         KUMenu* submenu = item->submenu;
         // A menu shown already (this one, or one above it) does not open again as a submenu.
         if (submenu && submenu != this && !submenu->mPopoverController) {
@@ -578,10 +555,8 @@ void KUMenu::performItem(KUMenuItem* item) {
         } else if (!submenu) {
             tellListeners(item);
         }
-        item->release();
     }
     dismiss();
-    release();
 }
 
 // The item's own listener, then the listeners of its menu and of each menu above it.
@@ -632,7 +607,4 @@ void KUMenu::mouseMoved(KUTouch* touch) {
     }
 }
 
-KUMenu::~KUMenu() {
-    mItems->release();
-    mListeners->release();
-}
+KUMenu::~KUMenu() {}

@@ -6,6 +6,7 @@
 // a key equivalent, a user object and a listener of their own. Picks, insertions and removals
 // are told to KUMenuListener objects.
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "ui/KUControl.h"
 #include "ui/KUMenuListener.h"
 #include "ui/KUPopoverController.h"
@@ -24,7 +25,7 @@ class KUMenu : public KUControl,
                public KUTableViewDelegate,
                public KUPopoverControllerDelegate {
 public:
-    // One entry of the menu. The view, the submenu and the user object are retained.
+    // One entry of the menu. It holds the view, the submenu and the user object.
     class KUMenuItem : public KFObject {
     public:
         // A KUMenu as the last object becomes the submenu, anything else the user object.
@@ -38,12 +39,12 @@ public:
         void setUserObject(KFObject* object);
 
         KUMenu* menu;
-        KUView* view;
-        KUMenu* submenu;
+        KFRef<KUView> view;
+        KFRef<KUMenu> submenu;
         KUMenuKeyEquivalent keyEquivalent;
         bool checked;
         bool enabled;
-        KFObject* userObject;
+        KFRef<KFObject> userObject;
         KUMenuListener* listener;
 
         ~KUMenuItem() override;
@@ -158,8 +159,9 @@ private:
 
     KUImageView* mBackgroundImageView;
     KUTableView* mTableView;
-    KFArray* mItems;
-    KFSet* mListeners;
+    KFRef<KFArray> mItems;
+    KFRef<KFSet> mListeners;
+
     KUMenu* mParentMenu;
     KUMenu* mOpenSubmenu;
     KUPopoverController* mPopoverController;

@@ -29,12 +29,13 @@ KUMenuCell::KUMenuCell(const KFString& reuseIdentifier, KUTableView* tableView)
       mEnabled(true), mCheckMarkHidden(false) {
     setBackgroundColor(0, 0, 0, 0);
     KFSize size = KUView::size();
-    mMenuContentView = new KUView(0, 0, size.width, size.height);
+    // The parts are held by the cell as its subviews.
+    auto content = KFRef<KUView>::adopt(new KUView(0, 0, size.width, size.height));
+    mMenuContentView = content;
     // With a content size the item view follows the content view's size.
     mMenuContentView->setContentSize(size.width, size.height);
     mMenuContentView->setBackgroundColor(0, 0, 0, 0);
     addSubview(mMenuContentView);
-    mMenuContentView->release();
     setCheckMarkHidden(true);
 }
 
@@ -59,10 +60,10 @@ bool KUMenuCell::hasShortcut(u32 keyCode, u32 modifierFlags) {
 void KUMenuCell::setCheckMarkHidden(bool hidden) {
     mCheckMarkHidden = hidden;
     if (!hidden && !mCheckMarkView) {
-        mCheckMarkView = new KUImageView();
+        auto checkMark = KFRef<KUImageView>::adopt(new KUImageView());
+        mCheckMarkView = checkMark;
         mCheckMarkView->setBackgroundColor(0, 0, 0, 0);
         addSubview(mCheckMarkView);
-        mCheckMarkView->release();
         showCheckedImage();
     } else if (hidden && mCheckMarkView) {
         mCheckMarkView->removeFromSuperview();
@@ -140,7 +141,8 @@ void KUMenuCell::setShortcut(u32 keyCode, u32 modifierFlags) {
     } else {
         if (!mShortcutLabel) {
             KFSize size = KUView::size();
-            mShortcutLabel = new KULabel();
+            auto shortcut = KFRef<KULabel>::adopt(new KULabel());
+            mShortcutLabel = shortcut;
             mShortcutLabel->setAnchor(1.0f, 0);
             mShortcutLabel->setOrigin(size.width, 0);
             mShortcutLabel->setSize(kShortcutLabelWidth, size.height);
@@ -148,7 +150,6 @@ void KUMenuCell::setShortcut(u32 keyCode, u32 modifierFlags) {
             mShortcutLabel->setTextAlignment(16);
             mShortcutLabel->setBackgroundColor(0, 0, 0, 0);
             addSubview(mShortcutLabel);
-            mShortcutLabel->release();
         }
         mShortcutLabel->setText(shortcutText(keyCode, modifierFlags));
     }

@@ -37,22 +37,12 @@ KFString stateOrFallback(KUAnimator* animator, const char* state, const char* fa
     return animator->hasState(state) ? KFString(state) : KFString(fallback);
 }
 
-void retainInto(KUViewController*& slot, KUViewController* controller) {
-    if (controller) {
-        controller->retain();
-    }
-    if (slot) {
-        slot->release();
-    }
-    slot = controller;
-}
 } // namespace
 
 KUNavigationController::KUNavigationController()
     : mContentView(nullptr), mNavigationBar(nullptr), mBackButton(nullptr), mTitleLabel(nullptr),
-      mBarAnimator(nullptr), mIncomingViewController(nullptr), mOutgoingViewController(nullptr),
-      mTransitionAnimated(false), mTransitionIsPush(false), mIncomingAnimator(nullptr),
-      mOutgoingAnimator(nullptr), mTransitioning(false), mPushTransitions(new KFDictionary(4)) {}
+      mTransitionAnimated(false), mTransitionIsPush(false), mTransitioning(false),
+      mPushTransitions(KFRef<KFDictionary>::adopt(new KFDictionary(4))) {}
 
 KFString KUNavigationController::className() const {
     return "KUNavigationController";
@@ -73,13 +63,14 @@ void KUNavigationController::viewDidLoad() {
     if (mContentView && mContentView != root) {
         return;
     }
-    mContentView = new KUView(0, 0, size.width, size.height);
+    // Held by the root view as its subview.
+    auto content = KFRef<KUView>::adopt(new KUView(0, 0, size.width, size.height));
+    mContentView = content;
     mContentView->setContentSize(size.width, size.height);
     mContentView->setName("KUNavigationViewContentView");
     mContentView->setBackgroundColor(0, 0, 0, 0);
     mContentView->setAutoresizingMask(kFillsSuperview);
     root->addSubview(mContentView);
-    mContentView->release();
 }
 
 // MARK: The stack
@@ -105,11 +96,11 @@ void KUNavigationController::pushViewController(KUViewController* controller, bo
     view();
     withholdHeldKeys();
     beginTransition(KFMessageNavigationControllerWillPush, controller);
-    retainInto(mIncomingViewController, controller);
+    mIncomingViewController = controller;
     mTransitionAnimated = animated;
     mTransitionIsPush = true;
     controller->setNavigationController(this);
-    retainInto(mOutgoingViewController, topViewController());
+    mOutgoingViewController = topViewController();
     if (mOutgoingViewController && mOutgoingViewController->animator() && animated) {
         hideOutgoing("disappearPush", transition);
         return;
@@ -139,7 +130,7 @@ void KUNavigationController::pop(bool animated, KUSlideTransition transition, u3
         return;
     }
     beginTransition(KFMessageNavigationControllerWillPop, top);
-    retainInto(mOutgoingViewController, top);
+    mOutgoingViewController = top;
     if (KFString* name = static_cast<KFString*>(mPushTransitions->objectForKey(top))) {
         if (!transition) {
             transition = reverseSlideTransition(slideTransitionNamed(*name));
@@ -155,7 +146,7 @@ void KUNavigationController::pop(bool animated, KUSlideTransition transition, u3
         }
         mViewControllers.removeLastObject();
     }
-    retainInto(mIncomingViewController, topViewController());
+    mIncomingViewController = topViewController();
     mTransitionAnimated = animated;
     mTransitionIsPush = false;
     if (top->animator() && animated) {
@@ -185,8 +176,8 @@ void KUNavigationController::endTransitionNow() {
     if (mIncomingAnimator) {
         mIncomingAnimator->playState("appear", false);
     }
-    releaseAnimator(mIncomingAnimator);
-    releaseAnimator(mOutgoingAnimator);
+    mIncomingAnimator.reset();
+    mOutgoingAnimator.reset();
     if (mOutgoingViewController && !incomingShown) {
         dropOutgoing(mTransitionAnimated);
         showIncoming(false);
@@ -221,9 +212,8 @@ void KUNavigationController::hideOutgoing(const char* state, KUSlideTransition t
         return;
     }
     if (mTransitionIsPush) {
-        KFString* name = new KFString(slideTransitionName(transition));
-        mPushTransitions->setObjectForKey(name, mIncomingViewController);
-        name->release();
+        mPushTransitions->setObjectForKey(
+            KFRef<KFString>::adopt(new KFString(slideTransitionName(transition))), mIncomingViewController);
     }
     KUViewController* incoming = mIncomingViewController;
     showIncoming(true);
@@ -276,10 +266,9 @@ void KUNavigationController::landOnState(KUViewController* controller, const cha
     if (!own) {
         return;
     }
-    KUAnimator* pose = new KUAnimator(controller);
+    auto pose = KFRef<KUAnimator>::adopt(new KUAnimator(controller));
     pose->copyState("appear", stateOrFallback(own, state, "appear"), own);
     pose->playState("appear", false);
-    pose->release();
 }
 
 void KUNavigationController::willShowIncoming(bool animated) {
@@ -297,10 +286,8 @@ void KUNavigationController::willShowIncoming(bool animated) {
 // pushes or pops at once starts from a clean state.
 void KUNavigationController::finishTransition(bool animated) {
     setInputEnabled(true);
-    KUViewController* incoming = mIncomingViewController;
-    KUViewController* outgoing = mOutgoingViewController;
-    mIncomingViewController = nullptr;
-    mOutgoingViewController = nullptr;
+    KFRef<KUViewController> incoming = std::move(mIncomingViewController);
+    KFRef<KUViewController> outgoing = std::move(mOutgoingViewController);
     if (incoming) {
         if (containsFirstResponder() || !firstResponder()) {
             makeFirstResponder(incoming);
@@ -319,7 +306,7 @@ void KUNavigationController::finishTransition(bool animated) {
         incomingView->setParent(incoming);
     }
     // Its state may still run beside the incoming one's slide; it has left all the same.
-    releaseAnimator(mOutgoingAnimator);
+    mOutgoingAnimator.reset();
     if (outgoing) {
         if (outgoing->isViewLoaded() && outgoing->view() != (incoming ? incoming->view() : nullptr)) {
             takeOutOfContent(outgoing->view());
@@ -334,21 +321,18 @@ void KUNavigationController::finishTransition(bool animated) {
     if (incoming) {
         incoming->viewDidAppear(animated);
         post(push ? KFMessageNavigationControllerDidPush : KFMessageNavigationControllerDidPop, incoming);
-        incoming->release();
     }
     if (outgoing) {
         if (!push) {
             outgoing->setNavigationController(nullptr);
         }
         outgoing->viewDidDisappear(animated);
-        outgoing->release();
     }
 }
 
 // The outgoing controller's state has ended before the incoming one is shown.
 void KUNavigationController::dropOutgoing(bool animated) {
-    KUViewController* outgoing = mOutgoingViewController;
-    mOutgoingViewController = nullptr;
+    KFRef<KUViewController> outgoing = std::move(mOutgoingViewController);
     if (!mTransitionIsPush) {
         outgoing->setNavigationController(nullptr);
     }
@@ -359,7 +343,6 @@ void KUNavigationController::dropOutgoing(bool animated) {
         outgoing->setParent(nullptr);
     }
     outgoing->viewDidDisappear(animated);
-    outgoing->release();
 }
 
 void KUNavigationController::takeOutOfContent(KUView* view) {
@@ -373,10 +356,10 @@ void KUNavigationController::animatorDidFinishState(KUAnimator* animator, const 
     bool drivesOutgoing = animator && animator == mOutgoingAnimator;
     bool drivesIncoming = animator && animator == mIncomingAnimator;
     if (drivesOutgoing) {
-        releaseAnimator(mOutgoingAnimator);
+        mOutgoingAnimator.reset();
     }
     if (drivesIncoming) {
-        releaseAnimator(mIncomingAnimator);
+        mIncomingAnimator.reset();
     }
     if (drivesOutgoing && stateName.hasPrefix("disappear") && mOutgoingViewController) {
         if (mIncomingViewController && isShownInContent(mIncomingViewController)) {
@@ -393,17 +376,10 @@ bool KUNavigationController::isShownInContent(KUViewController* controller) cons
     return controller->isViewLoaded() && mContentView && controller->view()->superview() == mContentView;
 }
 
-void KUNavigationController::replaceTransitionAnimator(KUAnimator*& slot, KUViewController* target) {
-    releaseAnimator(slot);
-    slot = new KUAnimator(target);
+void KUNavigationController::replaceTransitionAnimator(KFRef<KUAnimator>& slot, KUViewController* target) {
+    slot.reset();
+    slot = KFRef<KUAnimator>::adopt(new KUAnimator(target));
     slot->addListener(this);
-}
-
-void KUNavigationController::releaseAnimator(KUAnimator*& animator) {
-    if (animator) {
-        animator->release();
-        animator = nullptr;
-    }
 }
 
 void KUNavigationController::setInputEnabled(bool enabled) {
@@ -432,7 +408,7 @@ void KUNavigationController::setNavigationBarVisible(bool visible, bool animated
         mBackButton = nullptr;
         mTitleLabel = nullptr;
         // The states name this bar; a new one gets new states.
-        releaseAnimator(mBarAnimator);
+        mBarAnimator.reset();
         KFSize size = view()->size();
         mContentView->setOrigin(0, 0);
         mContentView->setSize(size.width, size.height);
@@ -443,16 +419,18 @@ void KUNavigationController::setNavigationBarVisible(bool visible, bool animated
 void KUNavigationController::buildNavigationBar() {
     KUView* root = view();
     KFSize size = root->size();
-    mNavigationBar = new KUImageView(0, -kBarHeight, size.width, kBarHeight);
+    // The bar, its button and its title are held by the views they are added to.
+    auto bar = KFRef<KUImageView>::adopt(new KUImageView(0, -kBarHeight, size.width, kBarHeight));
+    mNavigationBar = bar;
     mNavigationBar->setImage(KGTexture::textureNamed(kBarImage));
     mNavigationBar->setName(KFString::stringWithFormat("KUNavigationBarView-%p", static_cast<void*>(mNavigationBar)));
     mNavigationBar->setBackgroundColor(0, 0, 0, 1);
     mNavigationBar->setAutoresizingMask(KUAutoresizingFlexibleWidth);
     root->addSubview(mNavigationBar);
-    mNavigationBar->release();
 
     KGFont* font = KGFont::fontNamed(kBarFont, 12);
-    mBackButton = new KUButton(0, 0, kBackButtonWidth, kBarHeight);
+    auto backButton = KFRef<KUButton>::adopt(new KUButton(0, 0, kBackButtonWidth, kBarHeight));
+    mBackButton = backButton;
     mBackButton->setBackgroundColor(0, 0, 0, 0);
     mBackButton->setForegroundColor(1, 1, 1, 1);
     mBackButton->setTitleFont(font, KUControlStateNormal);
@@ -461,10 +439,11 @@ void KUNavigationController::buildNavigationBar() {
     mBackButton->setAutoresizingMask(KUAutoresizingFlexibleRightMargin | KUAutoresizingFlexibleTopMargin |
                                      KUAutoresizingFlexibleBottomMargin);
     mNavigationBar->addSubview(mBackButton);
-    mBackButton->release();
     setBackButtonImages(nullptr, nullptr);
 
-    mTitleLabel = new KULabel(kBackButtonWidth, 0, size.width - 2 * kBackButtonWidth, kBarHeight);
+    auto titleLabel = KFRef<KULabel>::adopt(
+        new KULabel(kBackButtonWidth, 0, size.width - 2 * kBackButtonWidth, kBarHeight));
+    mTitleLabel = titleLabel;
     mTitleLabel->setBackgroundColor(0, 0, 0, 0);
     mTitleLabel->setTextColor(1, 1, 1, 1);
     mTitleLabel->setText("Test");
@@ -475,13 +454,12 @@ void KUNavigationController::buildNavigationBar() {
     mTitleLabel->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleTopMargin |
                                      KUAutoresizingFlexibleBottomMargin);
     mNavigationBar->addSubview(mTitleLabel);
-    mTitleLabel->release();
     buildBarAnimator(size.width, size.height);
 }
 
 void KUNavigationController::buildBarAnimator(float width, float height) {
-    releaseAnimator(mBarAnimator);
-    mBarAnimator = new KUAnimator(view());
+    mBarAnimator.reset();
+    mBarAnimator = KFRef<KUAnimator>::adopt(new KUAnimator(view()));
     const struct {
         const char* name;
         float barY;
@@ -596,13 +574,13 @@ void KUNavigationController::secondaryWindowDidDisappear(KUWindow* window, bool 
 // MARK: The frame's work
 
 void KUNavigationController::updateController(KUViewController* controller, float elapsed) {
-    controller->retain();
+    // Its frame may pop it off the stack.
+    KFRef<KUViewController> hold(controller);
     controller->update(elapsed);
-    controller->release();
 }
 
 void KUNavigationController::update(float elapsed) {
-    retain();
+    KFRef<KUNavigationController> hold(this);
     KUViewController::update(elapsed);
     bool outgoingUpdated = false;
     if (mOutgoingViewController && isShownInContent(mOutgoingViewController)) {
@@ -614,12 +592,11 @@ void KUNavigationController::update(float elapsed) {
     } else if (!outgoingUpdated && topViewController()) {
         updateController(topViewController(), elapsed);
     }
-    for (KUAnimator** slot : {&mBarAnimator, &mOutgoingAnimator, &mIncomingAnimator}) {
+    for (KFRef<KUAnimator>* slot : {&mBarAnimator, &mOutgoingAnimator, &mIncomingAnimator}) {
         if (KUAnimator* animator = *slot) {
             animator->update(elapsed);
         }
     }
-    release();
 }
 
 // MARK: Destruction
@@ -636,11 +613,12 @@ KUNavigationController::~KUNavigationController() {
     for (u32 i = 0; i < mViewControllers.count(); i++) {
         static_cast<KUViewController*>(mViewControllers.objectAtIndex(i))->setNavigationController(nullptr);
     }
-    retainInto(mIncomingViewController, nullptr);
-    retainInto(mOutgoingViewController, nullptr);
-    releaseAnimator(mBarAnimator);
-    releaseAnimator(mIncomingAnimator);
-    releaseAnimator(mOutgoingAnimator);
-    mPushTransitions->release();
+    // Released before the stack, in the order they were taken.
+    mIncomingViewController.reset();
+    mOutgoingViewController.reset();
+    mBarAnimator.reset();
+    mIncomingAnimator.reset();
+    mOutgoingAnimator.reset();
+    mPushTransitions.reset();
     mViewControllers.removeAllObjects();
 }

@@ -82,8 +82,7 @@ private:
     void setInputEnabled(bool enabled);
     void showTopTitle();
     void setBarInputEnabled(bool enabled);
-    void replaceTransitionAnimator(KUAnimator*& slot, KUViewController* target);
-    static void releaseAnimator(KUAnimator*& animator);
+    void replaceTransitionAnimator(KFRef<KUAnimator>& slot, KUViewController* target);
     static void updateController(KUViewController* controller, float elapsed);
     bool isShownInContent(KUViewController* controller) const;
 
@@ -91,17 +90,17 @@ private:
     KUImageView* mNavigationBar;
     KUButton* mBackButton;
     KULabel* mTitleLabel;
-    KUAnimator* mBarAnimator;
-    KUViewController* mIncomingViewController;
-    KUViewController* mOutgoingViewController;
+    KFRef<KUAnimator> mBarAnimator;
+    KFRef<KUViewController> mIncomingViewController;
+    KFRef<KUViewController> mOutgoingViewController;
     bool mTransitionAnimated;
     bool mTransitionIsPush;
-    KUAnimator* mIncomingAnimator;
-    KUAnimator* mOutgoingAnimator;
+    KFRef<KUAnimator> mIncomingAnimator;
+    KFRef<KUAnimator> mOutgoingAnimator;
     bool mTransitioning;
     KFArray mViewControllers;
     // A pushed controller to the name of the slide it came in with.
-    KFDictionary* mPushTransitions;
+    KFRef<KFDictionary> mPushTransitions;
 };
 
 // Posted with the pushed controller, the popped one, and the new top after a pop.

@@ -7,7 +7,7 @@
 #include "foundation/KFSet.h"
 
 namespace {
-typedef std::vector<KFObject*> List;
+typedef std::vector<KFRef<KFObject>> List;
 
 // Lists in use stay owned here; free ones wait in `free` for the next snapshot.
 std::vector<List*>& freeLists() {
@@ -56,15 +56,11 @@ KUObjectSnapshot::KUObjectSnapshot(KFDictionary* dictionaryValues) : mObjects(ac
 
 void KUObjectSnapshot::take(KFObject* object) {
     if (object) {
-        object->retain();
-        mObjects->push_back(object);
+        mObjects->emplace_back(object);
     }
 }
 
 KUObjectSnapshot::~KUObjectSnapshot() {
-    for (KFObject* object : *mObjects) {
-        object->release();
-    }
     mObjects->clear();
     freeLists().push_back(mObjects);
 }

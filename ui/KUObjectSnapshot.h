@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class KFSet;
 
@@ -21,12 +22,12 @@ public:
     KUObjectSnapshot& operator=(const KUObjectSnapshot&) = delete;
 
     u32 count() const { return u32(mObjects->size()); }
-    KFObject* at(u32 index) const { return (*mObjects)[index]; }
+    KFObject* at(u32 index) const { return (*mObjects)[index].get(); }
 
     ~KUObjectSnapshot() override;
 
 private:
     void take(KFObject* object);
 
-    std::vector<KFObject*>* mObjects;
+    std::vector<KFRef<KFObject>>* mObjects;
 };

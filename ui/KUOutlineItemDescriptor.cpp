@@ -6,19 +6,12 @@ KUOutlineItemDescriptor::KUOutlineItemDescriptor(KUOutlineView* outlineView, KFO
                                                  KUOutlineItemDescriptor* parent)
     : mItem(item), mOutlineView(outlineView), mParent(parent), mExpandable(true), mExpanded(false),
       mDepth(parent ? parent->mDepth + 1 : -1) {
-    if (mItem) {
-        mItem->retain();
-    }
     if (parent && outlineView && outlineView->outlineDataSource()) {
         mExpandable = outlineView->outlineDataSource()->isItemExpandable(outlineView, item);
     }
 }
 
-KUOutlineItemDescriptor::~KUOutlineItemDescriptor() {
-    if (mItem) {
-        mItem->release();
-    }
-}
+KUOutlineItemDescriptor::~KUOutlineItemDescriptor() {}
 
 KFString KUOutlineItemDescriptor::className() const {
     return "KUOutlineItemDescriptor";
@@ -84,22 +77,20 @@ void KUOutlineItemDescriptor::expand(s32 at, bool recursive, bool animated, u32 
     }
     KUOutlineViewDataSource* source = mOutlineView->outlineDataSource();
     s32 count = source->numberOfChildrenOfItem(mOutlineView, mItem);
-    KFArray noted;
+    auto noted = KFRef<KFArray>::adopt(new KFArray());
     for (s32 i = 0; i < count; i++) {
         KFObject* child = source->childOfItem(mOutlineView, i, mItem);
-        KUOutlineItemDescriptor* descriptor = mOutlineView->knownDescriptorForItem(child);
+        KFRef<KUOutlineItemDescriptor> descriptor = mOutlineView->knownDescriptorForItem(child);
         if (descriptor) {
-            descriptor->retain();
             descriptor->adopt(this);
         } else {
-            descriptor = new KUOutlineItemDescriptor(mOutlineView, child, this);
+            descriptor.resetAdopting(new KUOutlineItemDescriptor(mOutlineView, child, this));
         }
         mOutlineView->insertDescriptor(descriptor, at + 1 + i);
         mChildren.addObject(descriptor);
         if (descriptor->mExpanded || recursive) {
-            noted.addObject(descriptor);
+            noted->addObject(descriptor);
         }
-        descriptor->release();
     }
     if (count <= 0) {
         return;
@@ -109,8 +100,8 @@ void KUOutlineItemDescriptor::expand(s32 at, bool recursive, bool animated, u32 
     for (s32 i = 0; i < count; i++) {
         layOutCell(mOutlineView->cellAtCoordinate(KUMakeTableCoordinate(at + 1 + i, 0), true));
     }
-    for (u32 i = 0; i < noted.count(); i++) {
-        static_cast<KUOutlineItemDescriptor*>(noted.objectAtIndex(i))
+    for (u32 i = 0; i < noted->count(); i++) {
+        static_cast<KUOutlineItemDescriptor*>(noted->objectAtIndex(i))
             ->setExpanded(true, recursive, animated, level + 1);
     }
 }

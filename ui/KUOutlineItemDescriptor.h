@@ -4,6 +4,7 @@
 // while expanded, and expands and collapses itself by inserting and removing table rows. The
 // outline view keeps one per item it has shown, so a subtree reopens as it was left.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 
 class KUOutlineView;
 class KUTableCell;
@@ -17,7 +18,7 @@ public:
 
     KFString className() const override;
 
-    KFObject* item() const { return mItem; }
+    KFObject* item() const { return mItem.get(); }
     KUOutlineView* outlineView() const { return mOutlineView; }
     KUOutlineItemDescriptor* parentDescriptor() const { return mParent; }
     const KFArray& childDescriptors() const { return mChildren; }
@@ -45,7 +46,7 @@ private:
     void collapse(s32 row, bool recursive, bool animated, u32 level);
     void layOutCell(KUTableCell* cell) const;
 
-    KFObject* mItem;
+    KFRef<KFObject> mItem;
     KUOutlineView* mOutlineView;
     KUOutlineItemDescriptor* mParent;
     KFArray mChildren;

@@ -41,22 +41,16 @@ void KUOutlineView::initializeOutlineView() {
     mHandledKey = kNoKey;
     mContextMenu = nullptr;
     mFindingContextMenu = false;
-    mDescriptors = new KFDictionary();
-    mRowDescriptors = new KFArray();
-    mRoot = new KUOutlineItemDescriptor(this, nullptr, nullptr);
+    mDescriptors = KFRef<KFDictionary>::adopt(new KFDictionary());
+    mRowDescriptors = KFRef<KFArray>::adopt(new KFArray());
+    mRoot = KFRef<KUOutlineItemDescriptor>::adopt(new KUOutlineItemDescriptor(this, nullptr, nullptr));
     setDataSource(this);
     setEditingDelegate(this);
 }
 
 KUOutlineView::~KUOutlineView() {
-    if (mContextMenu) {
-        mContextMenu->release();
-    }
     forgetDescriptors();
     mRoot->detachFromOutlineView();
-    mRoot->release();
-    mDescriptors->release();
-    mRowDescriptors->release();
 }
 
 // Descriptors outlive nothing of the outline: each loses its way back before it goes.
@@ -132,7 +126,7 @@ KUOutlineItemDescriptor* KUOutlineView::knownDescriptorForItem(KFObject* item) c
 }
 
 KUOutlineItemDescriptor* KUOutlineView::descriptorForItem(KFObject* item) const {
-    return item ? knownDescriptorForItem(item) : mRoot;
+    return item ? knownDescriptorForItem(item) : mRoot.get();
 }
 
 s32 KUOutlineView::rowForItem(KFObject* item) const {
@@ -289,14 +283,9 @@ KFArray KUOutlineView::selectedItems() const {
 void KUOutlineView::reloadData(bool full) {
     KUOutlineViewDelegate* delegate = mOutlineDelegate;
     mOutlineDelegate = nullptr;
-    KFObject* selected = selectedItem();
-    KFObject* parent = selected ? parentItem(selected) : nullptr;
-    if (selected) {
-        selected->retain();
-    }
-    if (parent) {
-        parent->retain();
-    }
+    // The reload lets the data source's items go; the selection is looked up again after it.
+    KFRef<KFObject> selected = selectedItem();
+    KFRef<KFObject> parent = selected ? parentItem(selected) : nullptr;
     if (!full && mDescriptors->count() > 0) {
         reloadItem(parent);
         KUTableView::reloadData(true);
@@ -311,10 +300,6 @@ void KUOutlineView::reloadData(bool full) {
     }
     if (selected) {
         reselect(selected, parent);
-        selected->release();
-    }
-    if (parent) {
-        parent->release();
     }
     mOutlineDelegate = delegate;
 }
@@ -453,13 +438,13 @@ KFObject* KUOutlineView::contextMenuForTouch(KUTouch* touch) {
     }
     if (!menu) {
         if (!mContextMenu) {
-            mContextMenu = new KUMenu();
+            mContextMenu = KFRef<KUMenu>::adopt(new KUMenu());
         }
         mContextMenu->removeAllItems();
         if (mOutlineDelegate) {
             mOutlineDelegate->prepareMenu(this, mContextMenu, item);
         }
-        menu = mContextMenu->numberOfItems() > 0 ? mContextMenu : nullptr;
+        menu = mContextMenu->numberOfItems() > 0 ? mContextMenu.get() : nullptr;
     }
     mFindingContextMenu = false;
     return menu;
@@ -531,7 +516,7 @@ void KUOutlineView::touchDidPassDragThreshold(KUTouch* touch) {
         KUTableView::touchDidPassDragThreshold(touch);
         return;
     }
-    KFArray* items = new KFArray(selectedItems());
+    auto items = KFRef<KFArray>::adopt(new KFArray(selectedItems()));
     if (items->count() == 0) {
         KFPoint point = touch->locationInView(this);
         if (KFObject* item = itemAtRow(coordinateAtPoint(point.x, point.y).row)) {
@@ -539,19 +524,15 @@ void KUOutlineView::touchDidPassDragThreshold(KUTouch* touch) {
         }
     }
     if (items->count() == 0) {
-        items->release();
         return;
     }
-    KFDictionary* payload = new KFDictionary();
+    auto payload = KFRef<KFDictionary>::adopt(new KFDictionary());
     payload->setObjectForKey(this, KFString("outlineView"));
     payload->setObjectForKey(items, KFString("items"));
-    items->release();
-    KFClipboard* clipboard = new KFClipboard();
+    auto clipboard = KFRef<KFClipboard>::adopt(new KFClipboard());
     clipboard->setObjectForType(payload, KUOutlineViewItemsType);
-    payload->release();
     KUTableCell* cell = numberOfSelectedCoordinates() > 0 ? selectedCellAtIndex(0) : nullptr;
     touch->beginDragging(clipboard, cell, nullptr);
-    clipboard->release();
 }
 
 // One item to its new place, unless it is there already or the place lies inside the item

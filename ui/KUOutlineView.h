@@ -75,7 +75,7 @@ public:
     // offers its own menu first, else the outline's menu as the delegate fills it.
     KFObject* contextMenuForTouch(KUTouch* touch) override;
     // Made on first use and reused; null before.
-    KUMenu* contextMenu() const { return mContextMenu; }
+    KUMenu* contextMenu() const { return mContextMenu.get(); }
     // Dragging rows (while the outline is first responder) carries their items; a drop moves
     // them through the editing delegate.
     void touchDidPassDragThreshold(KUTouch* touch) override;
@@ -161,13 +161,13 @@ private:
     KUOutlineViewDataSource* mOutlineDataSource;
     KUOutlineViewDelegate* mOutlineDelegate;
     KUOutlineViewEditingDelegate* mOutlineEditingDelegate;
-    KUOutlineItemDescriptor* mRoot;
-    KFDictionary* mDescriptors;
-    KFArray* mRowDescriptors;
+    KFRef<KUOutlineItemDescriptor> mRoot;
+    KFRef<KFDictionary> mDescriptors;
+    KFRef<KFArray> mRowDescriptors;
     bool mAllowsMultipleItems;
     // The "left" or "right" key whose press the outline handled, until its release.
     u32 mHandledKey;
-    KUMenu* mContextMenu;
+    KFRef<KUMenu> mContextMenu;
     // The view under a touch hands a menu request up its chain, back to the outline.
     bool mFindingContextMenu;
 };

@@ -18,8 +18,8 @@ KUParticleView::KUParticleView(KFDictionary* dictionary) : KUView() {
 }
 
 void KUParticleView::initializeParticleView() {
-    mParticleEffects = new KFSet(4);
-    mParticleManager = new KGParticleManager(particleCapacity);
+    mParticleEffects = KFRef<KFSet>::adopt(new KFSet(4));
+    mParticleManager = KFRef<KGParticleManager>::adopt(new KGParticleManager(particleCapacity));
     mRemovesWhenFinished = false;
     mEffectsFollowView = true;
     setBackgroundColor(0, 0, 0, 0);
@@ -27,8 +27,6 @@ void KUParticleView::initializeParticleView() {
 
 KUParticleView::~KUParticleView() {
     removeAllParticleEffects();
-    mParticleManager->release();
-    mParticleEffects->release();
 }
 
 KFString KUParticleView::className() const {
@@ -62,7 +60,8 @@ bool KUParticleView::isEffectAlive(KGParticleEffect* effect) const {
 }
 
 void KUParticleView::update(float elapsed) {
-    retain();
+    // A finished view may take itself off the screen.
+    KFRef<KUParticleView> hold(this);
     KUView::update(elapsed);
     KFSize own = size();
     // Walked in place: a copy of the set would allocate on every frame, and nothing below
@@ -83,7 +82,6 @@ void KUParticleView::update(float elapsed) {
     if (!anyAlive && !mParticleManager->isActive() && mRemovesWhenFinished && superview()) {
         removeFromSuperview();
     }
-    release();
 }
 
 void KUParticleView::drawImagesWithColor(const KFColor& color) {
@@ -104,30 +102,27 @@ void KUParticleView::restoreState(KFDictionary* state) {
     KFArray* entries = static_cast<KFArray*>(list);
     for (u32 i = 0; i < entries->count(); i++) {
         KFObject* entry = entries->objectAtIndex(i);
-        KGParticleEffect* effect = nullptr;
+        KFRef<KGParticleEffect> effect;
         if (entry->objectType() == KFObjectTypeString) {
-            effect = new KGParticleEffect(*static_cast<KFString*>(entry));
+            effect.resetAdopting(new KGParticleEffect(*static_cast<KFString*>(entry)));
         } else if (entry->objectType() == KFObjectTypeDictionary) {
             // The form this view writes, so that a written view reads back.
-            effect = new KGParticleEffect(static_cast<KFDictionary*>(entry));
+            effect.resetAdopting(new KGParticleEffect(static_cast<KFDictionary*>(entry)));
         }
         if (effect) {
             addParticleEffect(effect);
-            effect->release();
         }
     }
 }
 
 KFDictionary KUParticleView::stateDictionary() const {
     KFDictionary state = KUView::stateDictionary();
-    KFArray* effects = new KFArray();
+    auto effects = KFRef<KFArray>::adopt(new KFArray());
     KFArray members = mParticleEffects->allObjects();
     for (u32 i = 0; i < members.count(); i++) {
-        KFDictionary* effectState = new KFDictionary(members.objectAtIndex(i)->stateDictionary());
-        effects->addObject(effectState);
-        effectState->release();
+        effects->addObject(
+            KFRef<KFDictionary>::adopt(new KFDictionary(members.objectAtIndex(i)->stateDictionary())));
     }
     state.setObjectForKey(effects, KFString("particleEffects"));
-    effects->release();
     return state;
 }

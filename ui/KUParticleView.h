@@ -32,7 +32,7 @@ public:
     void setEffectsFollowView(bool follows) { mEffectsFollowView = follows; }
     void addParticleEffect(KGParticleEffect* effect);
     void removeAllParticleEffects();
-    KFSet* particleEffects() const { return mParticleEffects; }
+    KFSet* particleEffects() const { return mParticleEffects.get(); }
 
     ~KUParticleView() override;
 
@@ -43,8 +43,8 @@ private:
     void initializeParticleView();
     bool isEffectAlive(KGParticleEffect* effect) const;
 
-    KFSet* mParticleEffects;
-    KGParticleManager* mParticleManager;
+    KFRef<KFSet> mParticleEffects;
+    KFRef<KGParticleManager> mParticleManager;
     bool mRemovesWhenFinished;
     bool mEffectsFollowView;
 };

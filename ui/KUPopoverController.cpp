@@ -23,14 +23,6 @@ const float kBorderImageInset = 10.0f;
 const float kShadowImageInset = 24.0f;
 const u32 kFillsSuperview = KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight;
 
-KGTexture* retainedTexture(const char* name) {
-    KGTexture* texture = KGTexture::textureNamed(name);
-    if (texture) {
-        texture->retain();
-    }
-    return texture;
-}
-
 bool hasSize(KGTexture* texture) {
     if (!texture) {
         return false;
@@ -46,12 +38,6 @@ bool hasInsets(const KFEdgeInsets& insets) {
 void giveInsetsIfNone(KGTexture* texture, float inset) {
     if (!hasInsets(texture->resizeRegion())) {
         texture->setResizeRegion(inset, inset, inset, inset);
-    }
-}
-
-void releaseTexture(KGTexture* texture) {
-    if (texture) {
-        texture->release();
     }
 }
 
@@ -80,54 +66,50 @@ void placeAxis(float c, float origin, float extent, float inset, float p, float 
 
 KUPopoverController::KUPopoverController(KUViewController* contentViewController)
     : mBackgroundView(nullptr), mShadowView(nullptr), mBorderView(nullptr), mArrowView(nullptr),
-      mSnapshotView(nullptr), mContentViewController(nullptr), mContentSize(KFMakeSize(0, 0)),
-      mBorderImage(nullptr), mBorderInsets(KFMakeSize(0, 0)), mArrowDirection(KUPopoverArrowDirectionNone),
-      mPermittedArrowDirections(KUPopoverArrowDirectionAny), mAnchorPoint(KFMakePoint(0, 0)),
-      mAnchorReach(KFMakeSize(0, 0)),
+      mSnapshotView(nullptr), mContentSize(KFMakeSize(0, 0)), mBorderInsets(KFMakeSize(0, 0)),
+      mArrowDirection(KUPopoverArrowDirectionNone), mPermittedArrowDirections(KUPopoverArrowDirectionAny),
+      mAnchorPoint(KFMakePoint(0, 0)), mAnchorReach(KFMakeSize(0, 0)),
       mPreviousFirstResponder(firstResponder()), mDelegate(nullptr), mPresented(false), mDismissing(false) {
     setAcceptsFirstResponder(false);
-    if (mPreviousFirstResponder) {
-        mPreviousFirstResponder->retain();
-    }
     KGTexture* border = KGTexture::textureNamed("KUPopoverBorder.png");
     if (hasSize(border)) {
         mBorderImage = border;
-        mBorderImage->retain();
         giveInsetsIfNone(mBorderImage, kBorderImageInset);
         KFEdgeInsets insets = mBorderImage->resizeRegion();
         mBorderInsets = KFMakeSize(std::max(insets.left, insets.right), std::max(insets.top, insets.bottom));
     }
-    mArrowDownImage = retainedTexture("KUPopoverArrowDown.png");
-    mArrowLeftImage = retainedTexture("KUPopoverArrowLeft.png");
-    mArrowRightImage = retainedTexture("KUPopoverArrowRight.png");
-    mArrowUpImage = retainedTexture("KUPopoverArrowUp.png");
+    mArrowDownImage = KGTexture::textureNamed("KUPopoverArrowDown.png");
+    mArrowLeftImage = KGTexture::textureNamed("KUPopoverArrowLeft.png");
+    mArrowRightImage = KGTexture::textureNamed("KUPopoverArrowRight.png");
+    mArrowUpImage = KGTexture::textureNamed("KUPopoverArrowUp.png");
 
     KUView* root = view();
-    mBackgroundView = new KUView(0, 0, float(renderWidth()), float(renderHeight()));
+    // The panel's views are held by the views they are added to.
+    auto background = KFRef<KUView>::adopt(new KUView(0, 0, float(renderWidth()), float(renderHeight())));
+    mBackgroundView = background;
     // With a content size the shadow and the border follow the panel's size.
     mBackgroundView->setContentSize(float(renderWidth()), float(renderHeight()));
     mBackgroundView->setBackgroundColor(0, 0, 0, 0);
     mBackgroundView->setUserInputEnabled(true);
     root->addSubview(mBackgroundView);
-    mBackgroundView->release();
     KFSize panel = mBackgroundView->size();
     KGTexture* shadow = KGTexture::textureNamed("KUPopoverShadow.png");
     if (hasSize(shadow)) {
         giveInsetsIfNone(shadow, kShadowImageInset);
-        mShadowView = new KUImageView(-kShadowOutsetX, -kShadowOutsetY, panel.width + kShadowGrowth,
-                                      panel.height + kShadowGrowth);
+        auto shadowView = KFRef<KUImageView>::adopt(new KUImageView(
+            -kShadowOutsetX, -kShadowOutsetY, panel.width + kShadowGrowth, panel.height + kShadowGrowth));
+        mShadowView = shadowView;
         mShadowView->setImage(shadow);
         mShadowView->setBackgroundColor(0, 0, 0, 0);
         mShadowView->setAutoresizingMask(kFillsSuperview);
         mBackgroundView->addSubview(mShadowView);
-        mShadowView->release();
     }
-    mBorderView = new KUImageView(0, 0, panel.width, panel.height);
+    auto borderView = KFRef<KUImageView>::adopt(new KUImageView(0, 0, panel.width, panel.height));
+    mBorderView = borderView;
     mBorderView->setImage(mBorderImage);
     mBorderView->setBackgroundColor(0, 0, 0, 0);
     mBorderView->setAutoresizingMask(kFillsSuperview);
     mBackgroundView->addSubview(mBorderView);
-    mBorderView->release();
     setContentViewController(contentViewController);
 }
 
@@ -136,11 +118,10 @@ KFString KUPopoverController::className() const {
 }
 
 void KUPopoverController::loadView() {
-    KUView* root = new KUView(0, 0, float(renderWidth()), float(renderHeight()));
+    auto root = KFRef<KUView>::adopt(new KUView(0, 0, float(renderWidth()), float(renderHeight())));
     root->setContentSize(float(renderWidth()), float(renderHeight()));
     root->setBackgroundColor(0, 0, 0, 0);
     setView(root);
-    root->release();
 }
 
 // MARK: Content
@@ -150,26 +131,23 @@ void KUPopoverController::setDelegate(KUPopoverControllerDelegate* delegate) {
 }
 
 KUViewController* KUPopoverController::contentViewController() const {
-    return mContentViewController;
+    return mContentViewController.get();
 }
 
 void KUPopoverController::setContentViewController(KUViewController* controller) {
     if (controller == mContentViewController) {
         return;
     }
-    if (KUViewController* old = mContentViewController) {
-        mContentViewController = nullptr;
+    if (KFRef<KUViewController> old = std::move(mContentViewController)) {
         old->setParent(nullptr);
         old->setPopoverController(nullptr);
         if (old->isViewLoaded() && old->view()->superview() == mBackgroundView) {
             old->view()->removeFromSuperview();
         }
-        old->release();
     }
     if (!controller) {
         return;
     }
-    controller->retain();
     mContentViewController = controller;
     controller->setParent(this);
     controller->setPopoverController(this);
@@ -215,11 +193,14 @@ void KUPopoverController::present(KFPoint point, KUView* anchorView, KFSize reac
         return;
     }
     mPresented = true;
+    // A presented popover holds itself until its dismissal completes, whoever made it: the
+    // menus and the game let go of theirs as soon as it shows.
     retain();
     // Taken before the popover joins the window, so that it does not show itself.
-    KGTexture* snapshot = nullptr;
+    KFRef<KGTexture> snapshot;
     if (KUScreen* screen = window->screen()) {
-        snapshot = screen->renderToTextureScaled(nullptr, nullptr, nullptr, true, nullptr, kSnapshotScale);
+        snapshot.resetAdopting(
+            screen->renderToTextureScaled(nullptr, nullptr, nullptr, true, nullptr, kSnapshotScale));
     }
     KUView* root = view();
     KFSize windowSize = window->size();
@@ -263,15 +244,16 @@ void KUPopoverController::addSnapshot(KGTexture* snapshot) {
     KFRect area = KFMakeRect(kSnapshotInset, kSnapshotInset, panel.width - 2 * kSnapshotInset,
                              panel.height - 2 * kSnapshotInset);
     KFRect onScreen = mBackgroundView->convertRectToView(area, nullptr);
-    mSnapshotView = new KUImageView(area.origin.x, area.origin.y, area.size.width, area.size.height);
+    // Held by the panel as its subview.
+    auto snapshotView = KFRef<KUImageView>::adopt(
+        new KUImageView(area.origin.x, area.origin.y, area.size.width, area.size.height));
+    mSnapshotView = snapshotView;
     mSnapshotView->setImage(snapshot);
     mSnapshotView->setImageRect(onScreen.origin.x * kSnapshotScale, onScreen.origin.y * kSnapshotScale,
                                 onScreen.size.width * kSnapshotScale, onScreen.size.height * kSnapshotScale);
     mSnapshotView->setBackgroundColor(0, 0, 0, 0);
     mSnapshotView->setUserInputEnabled(false);
     mBackgroundView->insertSubviewAtIndex(mSnapshotView, 0);
-    mSnapshotView->release();
-    snapshot->release();
 }
 
 // MARK: Dismissing
@@ -308,6 +290,7 @@ void KUPopoverController::completeDismissal() {
     if (mDelegate) {
         mDelegate->popoverControllerDidDismiss(this, false);
     }
+    // The hold taken when it was presented.
     release();
 }
 
@@ -429,11 +412,12 @@ void KUPopoverController::layoutPopover() {
                          : mArrowDirection == KUPopoverArrowDirectionDown ? KFMakePoint(p.x - size.width / 2, p.y - size.height)
                          : mArrowDirection == KUPopoverArrowDirectionLeft ? KFMakePoint(p.x, p.y - size.height / 2)
                                                                           : KFMakePoint(p.x - size.width, p.y - size.height / 2);
-        mArrowView = new KUImageView(origin.x, origin.y, size.width, size.height);
+        auto arrowView =
+            KFRef<KUImageView>::adopt(new KUImageView(origin.x, origin.y, size.width, size.height));
+        mArrowView = arrowView;
         mArrowView->setImage(image);
         mArrowView->setBackgroundColor(0, 0, 0, 0);
         view()->addSubview(mArrowView);
-        mArrowView->release();
     }
     mBackgroundView->setOrigin(frame.origin.x, frame.origin.y);
     mBackgroundView->setSize(frame.size.width, frame.size.height);
@@ -463,12 +447,6 @@ KUPopoverController::~KUPopoverController() {
         if (holds) {
             makeFirstResponder(mPreviousFirstResponder);
         }
-        mPreviousFirstResponder->release();
     }
     setContentViewController(nullptr);
-    releaseTexture(mBorderImage);
-    releaseTexture(mArrowDownImage);
-    releaseTexture(mArrowLeftImage);
-    releaseTexture(mArrowRightImage);
-    releaseTexture(mArrowUpImage);
 }

@@ -94,20 +94,21 @@ private:
     KUImageView* mBorderView;
     KUImageView* mArrowView;
     KUImageView* mSnapshotView;
-    KUViewController* mContentViewController;
+    KFRef<KUViewController> mContentViewController;
     KFSize mContentSize;
-    KGTexture* mBorderImage;
-    KGTexture* mArrowDownImage;
-    KGTexture* mArrowLeftImage;
-    KGTexture* mArrowRightImage;
-    KGTexture* mArrowUpImage;
+    KFRef<KGTexture> mBorderImage;
+    KFRef<KGTexture> mArrowDownImage;
+    KFRef<KGTexture> mArrowLeftImage;
+    KFRef<KGTexture> mArrowRightImage;
+    KFRef<KGTexture> mArrowUpImage;
     KFSize mBorderInsets;
     u32 mArrowDirection;
     u32 mPermittedArrowDirections;
     KFPoint mAnchorPoint;
     // Half the anchor view's size in the window (nothing for a point).
     KFSize mAnchorReach;
-    KUResponder* mPreviousFirstResponder;
+    KFRef<KUResponder> mPreviousFirstResponder;
+
     KUPopoverControllerDelegate* mDelegate;
     bool mPresented;
     bool mDismissing;

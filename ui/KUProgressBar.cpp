@@ -30,9 +30,7 @@ KFString nameOrDefault(const KGTexture* texture, const char* fallback) {
 }
 } // namespace
 
-KUProgressBar::KUProgressBar(KFDictionary* dictionary)
-    : mProgress(0.0f), mProgressTexture(nullptr), mTrackTexture(nullptr), mProgressView(nullptr),
-      mTrackView(nullptr) {
+KUProgressBar::KUProgressBar(KFDictionary* dictionary) : mProgress(0.0f) {
     setBackgroundColor(0, 0, 0, 0);
     setProgressImage(KGTexture::textureNamed(kDefaultProgressImage));
     setTrackImage(KGTexture::textureNamed(kDefaultTrackImage));
@@ -41,20 +39,7 @@ KUProgressBar::KUProgressBar(KFDictionary* dictionary)
     }
 }
 
-KUProgressBar::~KUProgressBar() {
-    if (mTrackView) {
-        mTrackView->release();
-    }
-    if (mProgressView) {
-        mProgressView->release();
-    }
-    if (mProgressTexture) {
-        mProgressTexture->release();
-    }
-    if (mTrackTexture) {
-        mTrackTexture->release();
-    }
-}
+KUProgressBar::~KUProgressBar() {}
 
 KFString KUProgressBar::className() const {
     return "KUProgressBar";
@@ -86,30 +71,23 @@ KFDictionary KUProgressBar::stateDictionary() const {
 }
 
 void KUProgressBar::setProgressImage(KGTexture* texture) {
-    replaceTexture(&mProgressTexture, texture, mProgressView);
+    replaceTexture(mProgressTexture, texture, mProgressView);
 }
 
 void KUProgressBar::setTrackImage(KGTexture* texture) {
-    replaceTexture(&mTrackTexture, texture, mTrackView);
+    replaceTexture(mTrackTexture, texture, mTrackView);
 }
 
-void KUProgressBar::replaceTexture(KGTexture** slot, KGTexture* texture, KUImageView* view) {
-    // Retained before the old one goes, so that setting the same texture again keeps it alive.
-    if (texture) {
-        texture->retain();
-    }
-    if (*slot) {
-        (*slot)->release();
-    }
-    *slot = texture;
+void KUProgressBar::replaceTexture(KFRef<KGTexture>& slot, KGTexture* texture, KUImageView* view) {
+    slot = texture;
     if (view) {
         view->setImage(texture);
     }
     setNeedsLayout();
 }
 
-KUImageView* KUProgressBar::makePartView(KGTexture* texture) {
-    KUImageView* view = new KUImageView();
+KFRef<KUImageView> KUProgressBar::makePartView(KGTexture* texture) {
+    auto view = KFRef<KUImageView>::adopt(new KUImageView());
     view->setBackgroundColor(0, 0, 0, 0);
     view->setImage(texture);
     addSubview(view);

@@ -28,18 +28,18 @@ public:
     KGTexture* progressImage() const { return mProgressTexture; }
     KGTexture* trackImage() const { return mTrackTexture; }
     // Null until the first layout.
-    KUImageView* progressView() const { return mProgressView; }
-    KUImageView* trackView() const { return mTrackView; }
+    KUImageView* progressView() const { return mProgressView.get(); }
+    KUImageView* trackView() const { return mTrackView.get(); }
 
     ~KUProgressBar() override;
 
 private:
-    void replaceTexture(KGTexture** slot, KGTexture* texture, KUImageView* view);
-    KUImageView* makePartView(KGTexture* texture);
+    void replaceTexture(KFRef<KGTexture>& slot, KGTexture* texture, KUImageView* view);
+    KFRef<KUImageView> makePartView(KGTexture* texture);
 
     float mProgress;
-    KGTexture* mProgressTexture;
-    KGTexture* mTrackTexture;
-    KUImageView* mProgressView;
-    KUImageView* mTrackView;
+    KFRef<KGTexture> mProgressTexture;
+    KFRef<KGTexture> mTrackTexture;
+    KFRef<KUImageView> mProgressView;
+    KFRef<KUImageView> mTrackView;
 };

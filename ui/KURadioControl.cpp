@@ -49,23 +49,22 @@ void KURadioControl::setRadioSelected(bool selected) {
     KFString group(mRadioGroup);
     KURadioControl* current = static_cast<KURadioControl*>(selections().objectForKey(group));
     if (selected && current != this) {
+        // The group lets go of the one it held when this one takes its place.
+        KFRef<KURadioControl> held(current);
         if (current) {
-            current->retain();
             current->radioWillDeselect();
         }
         radioWillSelect();
         selections().setObjectForKey(this, group);
         if (current) {
             current->radioDidDeselect();
-            current->release();
         }
         radioDidSelect();
     } else if (!selected && current == this) {
-        retain();
+        KFRef<KURadioControl> hold(this);
         radioWillDeselect();
         selections().removeObjectForKey(group);
         radioDidDeselect();
-        release();
     }
 }
 

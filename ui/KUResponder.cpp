@@ -29,9 +29,7 @@ KFSet& observerSet() {
 
 // The set members are pointer values: two KFPointers holding the same address are equal.
 void addPointer(KFSet& set, const void* pointer) {
-    KFPointer* value = new KFPointer(const_cast<void*>(pointer), false);
-    set.addObject(value);
-    value->release();
+    set.addObject(KFRef<KFPointer>::adopt(new KFPointer(const_cast<void*>(pointer), false)));
 }
 
 void removePointer(KFSet& set, const void* pointer) {
@@ -47,7 +45,7 @@ void dropAction(KFObject* origin, const char* name) {
 } // namespace
 
 KUResponder::KUResponder()
-    : mParent(nullptr), mFirstChild(nullptr), mNextSibling(nullptr), mPreviousSibling(nullptr), mTouches(nullptr),
+    : mParent(nullptr), mFirstChild(nullptr), mNextSibling(nullptr), mPreviousSibling(nullptr),
       mAcceptsFirstResponder(false) {}
 
 KFString KUResponder::className() const {
@@ -318,7 +316,7 @@ KUResponder* KUResponder::rootResponder() const {
 
 void KUResponder::addTouch(KUTouch* touch) {
     if (!mTouches) {
-        mTouches = new KFSet(1);
+        mTouches = KFRef<KFSet>::adopt(new KFSet(1));
     }
     addPointer(*mTouches, touch);
 }
@@ -351,9 +349,6 @@ KUResponder::~KUResponder() {
     while (KUResponder* child = mFirstChild) {
         child->unlinkFromParent();
         child->mParent = nullptr;
-    }
-    if (mTouches) {
-        mTouches->release();
     }
 }
 

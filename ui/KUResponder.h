@@ -5,6 +5,7 @@
 // One responder at a time is the first responder: it gets the key presses and the text
 // actions made from them. The key decoding itself lives in KUInputActions.
 #include "foundation/KFPoint.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 
 class KFArray;
@@ -116,7 +117,7 @@ private:
     KUResponder* mFirstChild;
     KUResponder* mNextSibling;
     KUResponder* mPreviousSibling;
-    KFSet* mTouches;
+    KFRef<KFSet> mTouches;
     bool mAcceptsFirstResponder;
 };
 

@@ -161,8 +161,7 @@ KUView* KURotaryView::hitTest(KFPoint point, bool includeInputDisabled, bool inc
 
 void KURotaryView::releaseForwardedTouch() {
     if (mForwardedTouch) {
-        mForwardedTouch->release();
-        mForwardedTouch = nullptr;
+        mForwardedTouch.reset();
     }
 }
 
@@ -171,7 +170,7 @@ bool KURotaryView::forwardToSubviewAt(KFPoint local, KFPoint screen) {
     if (!found || found == this || !found->isUserInputEnabled()) {
         return false;
     }
-    mForwardedTouch = new KUTouch(found, 0, screen.x, screen.y);
+    mForwardedTouch = KFRef<KUTouch>::adopt(new KUTouch(found, 0, screen.x, screen.y));
     found->touchBegan(mForwardedTouch);
     return true;
 }

@@ -83,7 +83,7 @@ public:
     bool forwardTouchIfHeld(KUTouch* touch, bool ended);
 
     u32 rotationState() const { return mState; }
-    KUTouch* forwardedTouch() const { return mForwardedTouch; }
+    KUTouch* forwardedTouch() const { return mForwardedTouch.get(); }
 
     ~KURotaryView() override;
 
@@ -94,7 +94,7 @@ private:
     bool forwardToSubviewAt(KFPoint local, KFPoint screen);
     void settle();
 
-    KUTouch* mForwardedTouch;
+    KFRef<KUTouch> mForwardedTouch;
     KFPoint mTouchStart;
     double mTouchStartTime;
     double mLastStepDuration;

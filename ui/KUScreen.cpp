@@ -53,13 +53,13 @@ KUScreen* screenNamed(const KFString& name) {
         return static_cast<KUScreen*>(found);
     }
     KFArray listeners = screenListeners();
-    KUScreen* screen = new KUScreen(name);
+    auto screen = KFRef<KUScreen>::adopt(new KUScreen(name));
     screen->setSize(float(renderWidth()), float(renderHeight()));
     tellListeners(listeners, &KUViewController::willEnterDualScreen, screen);
     screens.screens.addObject(screen);
     screens.byName.setObjectForKey(screen, name);
-    screen->release();
     tellListeners(listeners, &KUViewController::didEnterDualScreen, screen);
+    // The registry holds it now.
     return screen;
 }
 
@@ -83,13 +83,13 @@ void removeScreen(KUScreen* screen) {
     if (!screen || screens.screens.indexOfObject(screen) == KFNotFound) {
         return;
     }
-    screen->retain();
+    // Told of the change after the registry let it go.
+    KFRef<KUScreen> hold(screen);
     KFArray listeners = screenListeners();
     tellListeners(listeners, &KUViewController::willEnterSingleScreen, screen);
     screens.screens.removeObject(screen);
     screens.byName.removeObjectForKey(screen->name());
     tellListeners(listeners, &KUViewController::didEnterSingleScreen, screen);
-    screen->release();
 }
 
 void removeAllScreens() {

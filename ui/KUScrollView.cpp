@@ -33,18 +33,17 @@ double now() {
 bool gOfferingDrag = false;
 
 void setOwnedObject(KFDictionary& dictionary, KFObject* object, const char* key) {
-    dictionary.setObjectForKey(object, KFString(key));
-    object->release();
+    dictionary.setObjectForKey(KFRef<KFObject>::adopt(object), KFString(key));
 }
 
 // An indicator of the named bar, stretched between its end caps; null when the bar is missing.
-KUImageView* makeIndicator(const char* name, float left, float top, float right, float bottom) {
+KFRef<KUImageView> makeIndicator(const char* name, float left, float top, float right, float bottom) {
     KGTexture* texture = KGTexture::textureNamed(name);
     if (!texture) {
         return nullptr;
     }
     texture->setResizeRegion(left, top, right, bottom);
-    KUImageView* indicator = new KUImageView(texture);
+    auto indicator = KFRef<KUImageView>::adopt(new KUImageView(texture));
     indicator->setAlpha(0.0f);
     indicator->setUserInputEnabled(false);
     return indicator;
@@ -120,11 +119,10 @@ KUScrollView::~KUScrollView() {
     releaseIndicator(mVerticalIndicator);
 }
 
-void KUScrollView::releaseIndicator(KUImageView*& indicator) {
+void KUScrollView::releaseIndicator(KFRef<KUImageView>& indicator) {
     if (indicator) {
         indicator->removeFromSuperview();
-        indicator->release();
-        indicator = nullptr;
+        indicator.reset();
     }
 }
 
@@ -487,8 +485,7 @@ void KUScrollView::touchEnded(KUTouch* touch) {
 // The forwarded touch leaves before its view hears the end, so that whatever the view does
 // then (even closing the screen) finds no press pending here.
 void KUScrollView::finishForwardedTouch(bool cancelled) {
-    KUTouch* forwarded = mForwardedTouch;
-    forwarded->retain();
+    KFRef<KUTouch> forwarded = mForwardedTouch;
     releaseForwardedTouch();
     if (KUView* view = forwarded->view()) {
         if (cancelled) {
@@ -497,7 +494,6 @@ void KUScrollView::finishForwardedTouch(bool cancelled) {
             view->touchEnded(forwarded);
         }
     }
-    forwarded->release();
 }
 
 // The content hears the end of its press; the forwarded touch goes with it, so the next press
@@ -597,17 +593,14 @@ void KUScrollView::forwardPress(KFPoint screenPoint, u32 modifierFlags, u32 tapC
     if (!content) {
         return;
     }
-    mForwardedTouch = new KUTouch(content, modifierFlags, screenPoint.x, screenPoint.y);
+    mForwardedTouch =
+        KFRef<KUTouch>::adopt(new KUTouch(content, modifierFlags, screenPoint.x, screenPoint.y));
     mForwardedTouch->setTapCount(tapCount);
     content->touchBegan(mForwardedTouch);
 }
 
 void KUScrollView::releaseForwardedTouch() {
-    if (mForwardedTouch) {
-        KUTouch* touch = mForwardedTouch;
-        mForwardedTouch = nullptr;
-        touch->release();
-    }
+    mForwardedTouch.reset();
 }
 
 KUView* KUScrollView::hitTest(KFPoint point, bool includeInputDisabled, bool includeHidden) {

@@ -102,7 +102,7 @@ public:
     u32 motionState() const { return mMotion; }
     KFPoint velocity() const { return mVelocity; }
     // The touch the press was handed on with; null while the scroll view keeps it.
-    KUTouch* forwardedTouch() const { return mForwardedTouch; }
+    KUTouch* forwardedTouch() const { return mForwardedTouch.get(); }
 
     ~KUScrollView() override;
 
@@ -129,7 +129,7 @@ private:
     void followFinger(KUTouch* touch);
     void pinch(const KUTouch* touch);
     void serveLongPress();
-    void releaseIndicator(KUImageView*& indicator);
+    void releaseIndicator(KFRef<KUImageView>& indicator);
     void updateIndicators(float elapsed);
     void layoutHorizontalIndicator();
     void layoutVerticalIndicator();
@@ -141,13 +141,13 @@ private:
     float settlingDistance(float offset, float largest, float content, float page) const;
 
     u32 mScrollFlags;
-    KUTouch* mForwardedTouch;
+    KFRef<KUTouch> mForwardedTouch;
     KFPoint mTouchDownLocation;
     // 0 when no decision is pending.
     double mTouchDownTime;
     double mLastStep;
-    KUImageView* mVerticalIndicator;
-    KUImageView* mHorizontalIndicator;
+    KFRef<KUImageView> mVerticalIndicator;
+    KFRef<KUImageView> mHorizontalIndicator;
     float mIndicatorTimer;
     u32 mMotion;
     bool mBounces;

@@ -18,8 +18,7 @@ float objectFloat(KFDictionary* state, const char* key, float fallback) {
 KUSlider::KUSlider(KFDictionary* dictionary)
     : mDragging(false), mContinuous(true), mValue(0.5f), mMinimumValue(0.0f), mMaximumValue(1.0f),
       mTrackTexture(KGTexture::textureNamed("KUSliderBackground.png")),
-      mNubTexture(KGTexture::textureNamed("KUSliderNub.png")), mNubHighlightedTexture(nullptr),
-      mTrackView(nullptr), mNubView(nullptr), mHeldKey(-1) {
+      mNubTexture(KGTexture::textureNamed("KUSliderNub.png")), mNubHighlightedTexture(nullptr), mHeldKey(-1) {
     mNubHighlightedTexture =
         firstExistingTexture({"KUSliderNubHighlighted.png", "KUSliderNubSelected.png"}, mNubTexture);
     setBackgroundColor(0, 0, 0, 0);
@@ -28,14 +27,7 @@ KUSlider::KUSlider(KFDictionary* dictionary)
     }
 }
 
-KUSlider::~KUSlider() {
-    if (mTrackView) {
-        mTrackView->release();
-    }
-    if (mNubView) {
-        mNubView->release();
-    }
-}
+KUSlider::~KUSlider() {}
 
 KFString KUSlider::className() const {
     return "KUSlider";
@@ -115,7 +107,7 @@ void KUSlider::layoutSubviews() {
     KUView::layoutSubviews();
     KFSize own = size();
     if (!mTrackView) {
-        mTrackView = new KUImageView();
+        mTrackView = KFRef<KUImageView>::adopt(new KUImageView());
         mTrackView->setBackgroundColor(0, 0, 0, 0);
         addSubview(mTrackView);
     }
@@ -124,7 +116,7 @@ void KUSlider::layoutSubviews() {
         placeTrack(own.width, own.height);
     }
     if (!mNubView) {
-        mNubView = new KUImageView();
+        mNubView = KFRef<KUImageView>::adopt(new KUImageView());
         mNubView->setBackgroundColor(0, 0, 0, 0);
         mNubView->setUserInputEnabled(false);
         addSubview(mNubView);

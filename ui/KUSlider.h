@@ -62,7 +62,7 @@ private:
     KGTexture* mTrackTexture;
     KGTexture* mNubTexture;
     KGTexture* mNubHighlightedTexture;
-    KUImageView* mTrackView;
-    KUImageView* mNubView;
+    KFRef<KUImageView> mTrackView;
+    KFRef<KUImageView> mNubView;
     s32 mHeldKey;
 };

@@ -19,19 +19,14 @@ KFDictionary* dictionaryValue(KFObject* value) {
     return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
 }
 
-void setOwnedObject(KFDictionary* dictionary, KFObject* object, const char* key) {
-    dictionary->setObjectForKey(object, KFString(key));
-    object->release();
-}
-
 // The dictionary under the key, made and stored there when missing or of another type.
 KFDictionary* dictionaryInSettings(KFSettings* settings, const KFString& key) {
     if (KFDictionary* found = dictionaryValue(settings->objectForKey(key))) {
         return found;
     }
-    KFDictionary* made = new KFDictionary();
+    auto made = KFRef<KFDictionary>::adopt(new KFDictionary());
     settings->setObjectForKey(made, key);
-    made->release();
+    // The settings hold it now.
     return made;
 }
 
@@ -39,26 +34,24 @@ KFDictionary* dictionaryInDictionary(KFDictionary* outer, const KFString& key) {
     if (KFDictionary* found = dictionaryValue(outer->objectForKey(key))) {
         return found;
     }
-    KFDictionary* made = new KFDictionary();
+    auto made = KFRef<KFDictionary>::adopt(new KFDictionary());
     outer->setObjectForKey(made, key);
-    made->release();
+    // The outer dictionary holds it now.
     return made;
 }
 } // namespace
 
 KUSplitView::KUSplitView(KFDictionary* dictionary)
-    : mDraggedDivider(-1), mDividers(new KFArray()),
-      mDividerThickness(KFEnvironment::sharedEnvironment()->deviceIdiom() == 3 ? 8.0f : 20.0f), mVertical(false),
-      mAutosaveName("") {
+    : mDraggedDivider(-1), mDividers(KFRef<KFArray>::adopt(new KFArray())),
+      mDividerThickness(KFEnvironment::sharedEnvironment()->deviceIdiom() == 3 ? 8.0f : 20.0f),
+      mVertical(false), mAutosaveName("") {
     setBackgroundColor(0, 0, 0, 0);
     if (dictionary) {
         restoreState(dictionary);
     }
 }
 
-KUSplitView::~KUSplitView() {
-    mDividers->release();
-}
+KUSplitView::~KUSplitView() {}
 
 KFString KUSplitView::className() const {
     return "KUSplitView";
@@ -83,31 +76,27 @@ void KUSplitView::restoreState(KFDictionary* state) {
 void KUSplitView::restoreDividers(KFDictionary* state) {
     for (const char* key : {"dividerRelativePositions", "dividerPositions"}) {
         if (KFArray* positions = arrayValue(state->objectForKey(key))) {
-            KFArray dividers;
+            auto dividers = KFRef<KFArray>::adopt(new KFArray());
             for (u32 i = 0; i < positions->count(); i++) {
-                KUSplitDivider* made = new KUSplitDivider(positions->objectAtIndex(i)->floatValue(),
-                                                          KUSplitDividerRelative, 0.0f, 0.0f);
-                dividers.addObject(made);
-                made->release();
+                dividers->addObject(KFRef<KUSplitDivider>::adopt(new KUSplitDivider(
+                    positions->objectAtIndex(i)->floatValue(), KUSplitDividerRelative, 0.0f, 0.0f)));
             }
-            replaceDividers(&dividers);
+            replaceDividers(dividers);
         }
     }
     if (KFArray* entries = arrayValue(state->objectForKey("dividers"))) {
-        KFArray dividers;
+        auto dividers = KFRef<KFArray>::adopt(new KFArray());
         for (u32 i = 0; i < entries->count(); i++) {
             KFDictionary* entry = dictionaryValue(entries->objectAtIndex(i));
             if (!entry) {
                 continue;
             }
             KFObject* mode = entry->objectForKey("resizingMode");
-            KUSplitDivider* made = new KUSplitDivider(entry->floatForKey("position"), mode ? mode->intValue() : 0,
-                                                      entry->floatForKey("minimumPosition"),
-                                                      entry->floatForKey("maximumPosition"));
-            dividers.addObject(made);
-            made->release();
+            dividers->addObject(KFRef<KUSplitDivider>::adopt(new KUSplitDivider(
+                entry->floatForKey("position"), mode ? mode->intValue() : 0,
+                entry->floatForKey("minimumPosition"), entry->floatForKey("maximumPosition"))));
         }
-        replaceDividers(&dividers);
+        replaceDividers(dividers);
     }
 }
 
@@ -117,19 +106,17 @@ KFDictionary KUSplitView::stateDictionary() const {
     if (mAutosaveName.length() > 0) {
         state.setStringForKey(mAutosaveName, "autosaveName");
     }
-    KFArray* entries = new KFArray();
+    auto entries = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; i < mDividers->count(); i++) {
         KUSplitDivider* each = divider(i);
-        KFDictionary* entry = new KFDictionary();
+        auto entry = KFRef<KFDictionary>::adopt(new KFDictionary());
         entry->setFloatForKey(each->position, "position");
         entry->setIntForKey(each->resizingMode, "resizingMode");
         entry->setFloatForKey(each->minimumPosition, "minimumPosition");
         entry->setFloatForKey(each->maximumPosition, "maximumPosition");
         entries->addObject(entry);
-        entry->release();
     }
     state.setObjectForKey(entries, KFString("dividers"));
-    entries->release();
     return state;
 }
 
@@ -150,14 +137,12 @@ void KUSplitView::replaceDividers(KFArray* dividers) {
 }
 
 void KUSplitView::resetDividers(u32 count) {
-    KFArray dividers;
+    auto dividers = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; i < count; i++) {
-        KUSplitDivider* made =
-            new KUSplitDivider(float(i + 1) / float(count + 1), KUSplitDividerRelative, 0.0f, 0.0f);
-        dividers.addObject(made);
-        made->release();
+        dividers->addObject(KFRef<KUSplitDivider>::adopt(
+            new KUSplitDivider(float(i + 1) / float(count + 1), KUSplitDividerRelative, 0.0f, 0.0f)));
     }
-    replaceDividers(&dividers);
+    replaceDividers(dividers);
 }
 
 float KUSplitView::dividerPosition(u32 index) const {
@@ -402,18 +387,16 @@ void KUSplitView::saveAutosaveSettings() {
     KFString key(autosaveSettingsKey());
     KFDictionary* all = dictionaryInSettings(settings, key);
     KFDictionary* entry = dictionaryInDictionary(all, mAutosaveName);
-    KFArray* saved = new KFArray();
+    auto saved = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; i < mDividers->count(); i++) {
-        KFDictionary* each = new KFDictionary();
+        auto each = KFRef<KFDictionary>::adopt(new KFDictionary());
         each->setFloatForKey(divider(i)->position, "position");
         each->setIntForKey(divider(i)->resizingMode, "resizingMode");
         saved->addObject(each);
-        each->release();
     }
-    setOwnedObject(entry, saved, "dividers");
+    entry->setObjectForKey(saved, KFString("dividers"));
     // Stored again so that the settings schedule their save; held meanwhile in case the
     // settings let go of the old value first.
-    all->retain();
+    KFRef<KFDictionary> hold(all);
     settings->setObjectForKey(all, key);
-    all->release();
 }

@@ -87,7 +87,7 @@ private:
     void placePanes();
 
     s32 mDraggedDivider;
-    KFArray* mDividers;
+    KFRef<KFArray> mDividers;
     float mDividerThickness;
     bool mVertical;
     KFString mAutosaveName;

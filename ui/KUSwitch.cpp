@@ -41,14 +41,7 @@ KUSwitch::KUSwitch(KFDictionary* dictionary)
 
 // The nub's animator belongs to the nub, which goes with the background view, so a switch
 // released during a slide leaves nothing behind that could call it.
-KUSwitch::~KUSwitch() {
-    if (mNubView) {
-        mNubView->release();
-    }
-    if (mBackgroundView) {
-        mBackgroundView->release();
-    }
-}
+KUSwitch::~KUSwitch() {}
 
 KFString KUSwitch::className() const {
     return "KUSwitch";
@@ -81,7 +74,8 @@ void KUSwitch::layoutSubviews() {
     mOffFrame = KFMakeRect(-d, 0.0f, nub.width, nub.height);
     mMiddleFrame = KFMakeRect(-float(s32(d / 2.0f)), 0.0f, nub.width, nub.height);
     if (!mBackgroundView) {
-        mBackgroundView = new KUImageView(0, 0, background.width, background.height);
+        mBackgroundView =
+            KFRef<KUImageView>::adopt(new KUImageView(0, 0, background.width, background.height));
         mBackgroundView->setBackgroundColor(0, 0, 0, 0);
         addSubview(mBackgroundView);
     }
@@ -89,7 +83,8 @@ void KUSwitch::layoutSubviews() {
     mBackgroundView->setContentMode(KUContentModeLeft);
     if (!mNubView) {
         KFRect frame = restFrame();
-        mNubView = new KUImageView(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
+        mNubView = KFRef<KUImageView>::adopt(
+            new KUImageView(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height));
         mNubView->setBackgroundColor(0, 0, 0, 0);
         mBackgroundView->addSubview(mNubView);
     }
@@ -162,7 +157,8 @@ void KUSwitch::stepFinished() {
 // Taps during a slide flip the flag at once; when the slide ends away from where the flag
 // says, one more slide takes the nub there. The count of waiting taps never goes below 0.
 void KUSwitch::finishSlide() {
-    retain();
+    // The targets told of the change may drop the switch.
+    KFRef<KUSwitch> hold(this);
     mSlideStep = 0;
     bool misplaced = mPendingToggles > 0 && mNubView && mNubView->origin().x != restFrame().origin.x;
     mPendingToggles = 0;
@@ -172,7 +168,6 @@ void KUSwitch::finishSlide() {
     }
     KFMessageDispatcher::sharedDispatcher()->postMessage(valueChangedMessage(), this);
     sendActionsForControlEvents(KUControlEventValueChanged);
-    release();
 }
 
 // Input: a switch toggles on release and never highlights on touch.

@@ -42,8 +42,8 @@ public:
     KFRect offFrame() const { return mOffFrame; }
     KFRect middleFrame() const { return mMiddleFrame; }
     // Null until the first layout; the nub lies inside the background view.
-    KUImageView* backgroundView() const { return mBackgroundView; }
-    KUImageView* nubView() const { return mNubView; }
+    KUImageView* backgroundView() const { return mBackgroundView.get(); }
+    KUImageView* nubView() const { return mNubView.get(); }
 
     ~KUSwitch() override;
 
@@ -67,6 +67,6 @@ private:
     KGTexture* mBackgroundOffTexture;
     KGTexture* mNubTexture;
     KGTexture* mNubHighlightedTexture;
-    KUImageView* mBackgroundView;
-    KUImageView* mNubView;
+    KFRef<KUImageView> mBackgroundView;
+    KFRef<KUImageView> mNubView;
 };

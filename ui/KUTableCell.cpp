@@ -49,14 +49,6 @@ KUView* makeSelectedBackground() {
     return cellLayer(new KUView(0, 0, kCellWidth, kCellHeight), 0.0f, 0.4f, 1.0f, 1.0f);
 }
 
-KUView* retainedSubview(KUView* tree, const char* objectID) {
-    KUView* view = tree->viewWithObjectID(objectID);
-    if (view) {
-        view->retain();
-    }
-    return view;
-}
-
 } // namespace
 
 KUTableCell::KUTableCell(const KFString& reuseIdentifier, KUTableView* tableView)
@@ -80,12 +72,12 @@ KUTableCell::KUTableCell(KFDictionary* dictionary) {
 }
 
 void KUTableCell::buildViews() {
-    mBackgroundView = cellLayer(new KUView(0, 0, kCellWidth, kCellHeight), 0, 0, 0, 0);
+    mBackgroundView.resetAdopting(cellLayer(new KUView(0, 0, kCellWidth, kCellHeight), 0, 0, 0, 0));
     addSubview(mBackgroundView);
-    mSelectedBackgroundView = makeSelectedBackground();
+    mSelectedBackgroundView.resetAdopting(makeSelectedBackground());
     mSelectedBackgroundView->setAlpha(0.0f);
     addSubview(mSelectedBackgroundView);
-    mContentView = cellLayer(new KUView(0, 0, kCellWidth, kCellHeight), 0, 0, 0, 0);
+    mContentView.resetAdopting(cellLayer(new KUView(0, 0, kCellWidth, kCellHeight), 0, 0, 0, 0));
     addSubview(mContentView);
     // A view made from a frame has no content size yet, and without one the first resize (the
     // table giving the cell its row) would leave the layers at the size they were built at.
@@ -94,12 +86,12 @@ void KUTableCell::buildViews() {
 
 // A cell from an interface file draws its background and content in one view.
 void KUTableCell::takeViewsFromTree() {
-    mBackgroundView = retainedSubview(this, "backgroundView");
-    mSelectedBackgroundView = retainedSubview(this, "selectedBackgroundView");
+    mBackgroundView = viewWithObjectID("backgroundView");
+    mSelectedBackgroundView = viewWithObjectID("selectedBackgroundView");
     if (mSelectedBackgroundView) {
         mSelectedBackgroundView->setAlpha(0.0f);
     }
-    mContentView = retainedSubview(this, "backgroundView");
+    mContentView = viewWithObjectID("backgroundView");
 }
 
 void KUTableCell::joinTable(const KFString& reuseIdentifier, KUTableView* tableView) {
@@ -112,22 +104,12 @@ void KUTableCell::joinTable(const KFString& reuseIdentifier, KUTableView* tableV
     mTableView = tableView;
     if (tableView) {
         tableView->enqueueReusableCell(this);
+        // The table's reuse list takes the cell over: the reference it was made with goes.
         release();
     }
 }
 
-KUTableCell::~KUTableCell() {
-    releaseView(mBackgroundView);
-    releaseView(mSelectedBackgroundView);
-    releaseView(mContentView);
-}
-
-void KUTableCell::releaseView(KUView*& view) {
-    if (view) {
-        view->release();
-        view = nullptr;
-    }
-}
+KUTableCell::~KUTableCell() {}
 
 KFString KUTableCell::description() const {
     char text[160];
@@ -152,9 +134,8 @@ void KUTableCell::restoreState(KFDictionary* state) {
 
 KFDictionary KUTableCell::stateDictionary() const {
     KFDictionary state = KUView::stateDictionary();
-    KFNumber* enabled = new KFNumber(mSelectionEnabled);
-    state.setObjectForKey(enabled, KFString("isSelectionEnabled"));
-    enabled->release();
+    state.setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(mSelectionEnabled)),
+                          KFString("isSelectionEnabled"));
     return state;
 }
 
@@ -174,12 +155,10 @@ void KUTableCell::setSelectedBackgroundView(KUView* view) {
         return;
     }
     if (view) {
-        view->retain();
         addSubview(view);
     }
     if (mSelectedBackgroundView) {
         mSelectedBackgroundView->removeFromSuperview();
-        mSelectedBackgroundView->release();
     }
     mSelectedBackgroundView = view;
     // A new background leaves the same room as the one it replaces.

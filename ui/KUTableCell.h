@@ -84,7 +84,6 @@ private:
     void buildViews();
     void takeViewsFromTree();
     void joinTable(const KFString& reuseIdentifier, KUTableView* tableView);
-    static void releaseView(KUView*& view);
     // The selection mode a tap's modifier keys ask for.
     static u32 selectionModeForFlags(u32 modifierFlags);
     // Gives the selected background `width` points less than it had, its left edge kept.
@@ -93,9 +92,9 @@ private:
     KUTableCoordinate mCoordinate;
     bool mSelected;
     KFString mReuseIdentifier;
-    KUView* mContentView;
-    KUView* mBackgroundView;
-    KUView* mSelectedBackgroundView;
+    KFRef<KUView> mContentView;
+    KFRef<KUView> mBackgroundView;
+    KFRef<KUView> mSelectedBackgroundView;
     float mSelectionRoomOnRight;
     bool mSelectionEnabled;
     KUTableView* mTableView;

@@ -21,8 +21,7 @@ const float kHiddenMarker = 2147483648.0f;
 const float kDropMarkerThickness = 2.0f;
 
 void setOwnedValue(KFDictionary& dictionary, KFObject* value, const char* key) {
-    dictionary.setObjectForKey(value, KFString(key));
-    value->release();
+    dictionary.setObjectForKey(KFRef<KFObject>::adopt(value), KFString(key));
 }
 
 const s32 kNotFound = 0x7fffffff;
@@ -39,9 +38,9 @@ template <typename Record> Record* recordForIndex(KFArray& records, s32 index) {
     if (Record* record = recordAt<Record>(records, index)) {
         return record;
     }
-    Record* record = new Record();
+    auto record = KFRef<Record>::adopt(new Record());
     records.addObject(record);
-    record->release();
+    // The records hold it now.
     return record;
 }
 
@@ -127,12 +126,12 @@ KUTableView::KUTableView(KFDictionary* dictionary) {
 }
 
 void KUTableView::initializeTableView() {
-    mVisibleCells = new KFArray();
-    mReusableCells = new KFArray();
+    mVisibleCells = KFRef<KFArray>::adopt(new KFArray());
+    mReusableCells = KFRef<KFArray>::adopt(new KFArray());
     mNumberOfRows = 0;
     mNumberOfColumns = 0;
-    mRows = new KFArray();
-    mColumns = new KFArray();
+    mRows = KFRef<KFArray>::adopt(new KFArray());
+    mColumns = KFRef<KFArray>::adopt(new KFArray());
     mVisibleRows = KFMakeRange(0, 0);
     mVisibleColumns = KFMakeRange(0, 0);
     mEmptyView = nullptr;
@@ -145,26 +144,15 @@ void KUTableView::initializeTableView() {
     mDropMarkerShown = false;
     mDropMarkerPoint = KFMakePoint(kHiddenMarker, kHiddenMarker);
     mDropMarkerView = nullptr;
-    mSelection = new KFArray();
+    mSelection = KFRef<KFArray>::adopt(new KFArray());
     mSelectionEnabled = true;
     mAllowsMultipleSelection = false;
     setAcceptsFirstResponder(true);
 }
 
 KUTableView::~KUTableView() {
-    if (mEmptyView) {
-        mEmptyView->release();
-    }
-    mRows->release();
-    mColumns->release();
-    mSelection->release();
     // The cells leave the tree before their sets let them go.
     removeAllSubviews();
-    if (mDropMarkerView) {
-        mDropMarkerView->release();
-    }
-    mVisibleCells->release();
-    mReusableCells->release();
 }
 
 KFObject* KUTableView::copy() const {
@@ -183,14 +171,8 @@ void KUTableView::setDataSource(KUTableViewDataSource* dataSource) {
 }
 
 void KUTableView::setEmptyView(KUView* view) {
-    if (view) {
-        view->retain();
-    }
-    if (mEmptyView) {
-        if (mEmptyView != view) {
-            mEmptyView->removeFromSuperview();
-        }
-        mEmptyView->release();
+    if (mEmptyView && mEmptyView != view) {
+        mEmptyView->removeFromSuperview();
     }
     mEmptyView = view;
 }
@@ -295,13 +277,12 @@ void KUTableView::enqueueReusableCell(KUTableCell* cell) {
     if (!cell) {
         return;
     }
-    cell->retain();
+    KFRef<KUTableCell> hold(cell);
     if (mReusableCells->indexOfObject(cell) == KFNotFound) {
         mReusableCells->addObject(cell);
     }
     mVisibleCells->removeObject(cell);
     cell->removeFromSuperview();
-    cell->release();
 }
 
 void KUTableView::reloadCellAtCoordinate(KUTableCoordinate coordinate) {
@@ -574,10 +555,9 @@ void KUTableView::selectCoordinate(KUTableCoordinate coordinate, u32 mode) {
     if (mode == KUTableSelectionReplace || !mAllowsMultipleSelection) {
         deselectAll();
     }
-    KUTableViewSelection* entry = new KUTableViewSelection();
+    auto entry = KFRef<KUTableViewSelection>::adopt(new KUTableViewSelection());
     entry->coordinate = coordinate;
     mSelection->addObject(entry);
-    entry->release();
     cell->setSelected(true);
     mSelectionReloaded = false;
     if (mDelegate) {
@@ -628,12 +608,11 @@ void KUTableView::deselectCoordinate(KUTableCoordinate coordinate) {
 
 void KUTableView::deselectAll() {
     // The selection is empty before the first cell hears of it.
-    KFArray* former = mSelection;
-    mSelection = new KFArray();
+    KFRef<KFArray> former = std::move(mSelection);
+    mSelection = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; i < former->count(); i++) {
         markDeselected(static_cast<KUTableViewSelection*>(former->objectAtIndex(i))->coordinate);
     }
-    former->release();
 }
 
 void KUTableView::markDeselected(KUTableCoordinate coordinate) {
@@ -873,15 +852,13 @@ void KUTableView::touchDidPassDragThreshold(KUTouch* touch) {
     if (!cell) {
         return;
     }
-    KFDictionary* payload = new KFDictionary();
+    auto payload = KFRef<KFDictionary>::adopt(new KFDictionary());
     payload->setObjectForKey(this, KFString("tableView"));
     setOwnedValue(*payload, new KFNumber(int(coordinate.row)), "row");
     setOwnedValue(*payload, new KFNumber(int(coordinate.column)), "column");
-    KFClipboard* clipboard = new KFClipboard();
+    auto clipboard = KFRef<KFClipboard>::adopt(new KFClipboard());
     clipboard->setObjectForType(payload, KUTableViewCellCoordinatesType);
-    payload->release();
     touch->beginDragging(clipboard, cell, nullptr);
-    clipboard->release();
 }
 
 void KUTableView::draggingEntered(KUTouch* touch) {
@@ -928,7 +905,7 @@ void KUTableView::drawDropMarker(KFPoint point) {
 
 void KUTableView::placeDropMarker(float x, float y) {
     if (!mDropMarkerView) {
-        mDropMarkerView = new KUView();
+        mDropMarkerView = KFRef<KUView>::adopt(new KUView());
         mDropMarkerView->setBackgroundColor(0.0f, 0.0f, 0.0f, 1.0f);
         mDropMarkerView->setUserInputEnabled(false);
         mDropMarkerView->setAnchor(0.0f, 0.0f);

@@ -110,7 +110,7 @@ public:
     KUTableViewDataSource* dataSource() const { return mDataSource; }
     // Retained; shown over the visible area when there is nothing to show.
     virtual void setEmptyView(KUView* view);
-    KUView* emptyView() const { return mEmptyView; }
+    KUView* emptyView() const { return mEmptyView.get(); }
     // Marks the table for a rebuild at the next layout; with the flag it rebuilds now. The
     // content offset stays.
     virtual void reloadData(bool layoutNow);
@@ -206,23 +206,23 @@ private:
     void showDropMarker(KUTouch* touch);
     void hideDropMarker();
 
-    KFArray* mVisibleCells;
-    KFArray* mReusableCells;
+    KFRef<KFArray> mVisibleCells;
+    KFRef<KFArray> mReusableCells;
     s32 mNumberOfRows;
     s32 mNumberOfColumns;
-    KFArray* mRows;
-    KFArray* mColumns;
+    KFRef<KFArray> mRows;
+    KFRef<KFArray> mColumns;
     KFRange mVisibleRows;
     KFRange mVisibleColumns;
-    KUView* mEmptyView;
+    KFRef<KUView> mEmptyView;
     KUTableViewDataSource* mDataSource;
     KUTableViewDelegate* mDelegate;
     KUTableViewEditingDelegate* mEditingDelegate;
     bool mDropMarkerShown;
     KFPoint mDropMarkerPoint;
     // The line itself: a thin view among the cells, made on first use.
-    KUView* mDropMarkerView;
-    KFArray* mSelection;
+    KFRef<KUView> mDropMarkerView;
+    KFRef<KFArray> mSelection;
     bool mSelectionEnabled;
     bool mAllowsMultipleSelection;
     bool mNeedsReload;

@@ -87,20 +87,22 @@ void KUTextField::initializeTextField() {
     mEditActive = false;
     mCommittedText = KFString("");
     mUndoManager = nullptr;
-    mUndoTarget = new UndoTarget(this);
+    mUndoTarget = KFRef<UndoTarget>::adopt(new UndoTarget(this));
     mTextInsets = KFMakeEdgeInsets(4, 4, 4, 4);
     mDelegate = nullptr;
     setBackgroundColor(0, 0, 0, 0);
     setSize(16, 16);
     setUserInputEnabled(true);
     // The tree owns the parts; the field keeps plain pointers.
-    mBackgroundView = new KUImageView(0, 0, 16, 16);
+    auto background = KFRef<KUImageView>::adopt(new KUImageView(0, 0, 16, 16));
+    mBackgroundView = background;
     mBackgroundView->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
     mBackgroundView->setUserInputEnabled(false);
     addSubview(mBackgroundView);
-    mBackgroundView->release();
-    mLabel = new KULabel(mTextInsets.left, mTextInsets.top, 16 - mTextInsets.left - mTextInsets.right,
-                         16 - mTextInsets.top - mTextInsets.bottom);
+    auto label = KFRef<KULabel>::adopt(new KULabel(mTextInsets.left, mTextInsets.top,
+                                                   16 - mTextInsets.left - mTextInsets.right,
+                                                   16 - mTextInsets.top - mTextInsets.bottom));
+    mLabel = label;
     mLabel->setTextColor(0, 0, 0, 1);
     mLabel->setForegroundColor(0, 0, 0, 1);
     mLabel->setLocalizationEnabled(false);
@@ -109,7 +111,6 @@ void KUTextField::initializeTextField() {
     mLabel->setTextAlignment(0);
     mLabel->setUserInputEnabled(false);
     addSubview(mLabel);
-    mLabel->release();
     setTabStop(true);
     setState(state());
 }
@@ -166,12 +167,10 @@ KFDictionary KUTextField::stateDictionary() const {
     }
     state.setStringForKey(placeholder(), "placeholder");
     if (mLabel) {
-        KFDictionary* color = dictionaryWithColor(mLabel->textColor());
-        state.setObjectForKey(color, KFString("textColor"));
-        color->release();
-        KFNumber* alignment = new KFNumber((unsigned int)mLabel->textAlignment());
-        state.setObjectForKey(alignment, KFString("textAlignment"));
-        alignment->release();
+        state.setObjectForKey(KFRef<KFDictionary>::adopt(dictionaryWithColor(mLabel->textColor())),
+                              KFString("textColor"));
+        state.setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber((unsigned int)mLabel->textAlignment())),
+                              KFString("textAlignment"));
     }
     return state;
 }
@@ -225,19 +224,19 @@ void KUTextField::beginEditing() {
     if (mCaretView || !mLabel || !isEnabled()) {
         return;
     }
-    retain();
+    // The delegate and the targets told of the edit may drop the field.
+    KFRef<KUTextField> hold(this);
     mLabel->setBackgroundColor(1, 1, 1, 1);
     KGFont* labelFont = mLabel->font();
     float pointSize = labelFont ? labelFont->pointSize() : 0.0f;
-    mCaretView = new KUView(0, 0, std::ceil(pointSize * 0.125f), pointSize);
+    auto caret = KFRef<KUView>::adopt(new KUView(0, 0, std::ceil(pointSize * 0.125f), pointSize));
+    mCaretView = caret;
     mCaretView->setBackgroundColor(0, 0, 0, 1);
     mCaretView->setUserInputEnabled(false);
     addSubview(mCaretView);
-    mCaretView->release();
     beginEdit();
     layoutLabel();
     setSelectedRange(selectedRange());
-    release();
 }
 
 // A refusing delegate leaves the caret in place: the field still edits, silently.
@@ -261,20 +260,19 @@ void KUTextField::endEditing() {
     if (!mCaretView || !mLabel) {
         return;
     }
-    retain();
+    KFRef<KUTextField> hold(this);
     mLabel->setBackgroundColor(0, 0, 0, 0);
     KUView* caret = mCaretView;
     mCaretView = nullptr;
     caret->removeFromSuperview();
     endEdit();
     layoutLabel();
-    release();
 }
 
 // A delegate that refuses to end keeps the edit active, but the text is committed and the
 // caret goes all the same. Targets may do anything when told, so the field holds itself.
 void KUTextField::endEdit() {
-    retain();
+    KFRef<KUTextField> hold(this);
     if (mEditActive) {
         mEditActive = mDelegate ? !mDelegate->textFieldShouldEndEditing(this) : false;
         layoutLabel();
@@ -293,7 +291,6 @@ void KUTextField::endEdit() {
     }
     selectAll(nullptr);
     endEditing();
-    release();
 }
 
 void KUTextField::cancelEdit() {
@@ -375,7 +372,7 @@ void KUTextField::setText(const KFString& text) {
 }
 
 void KUTextField::setText(const KFString& text, bool commit) {
-    retain();
+    KFRef<KUTextField> hold(this);
     if (mLabel) {
         mLabel->setText(text);
     }
@@ -387,7 +384,6 @@ void KUTextField::setText(const KFString& text, bool commit) {
     layoutLabel();
     // The old selection may reach past a shorter text.
     setSelectedRange(KFMakeRange(u32(mAnchor), u32(mExtent)));
-    release();
 }
 
 KFString KUTextField::text() const {
@@ -602,8 +598,4 @@ void KUTextField::touchDidPassDragThreshold(KUTouch* touch) {
 
 KUTextField::~KUTextField() {
     mUndoTarget->forgetField();
-    mUndoTarget->release();
-    if (mUndoManager) {
-        mUndoManager->release();
-    }
 }

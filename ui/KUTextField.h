@@ -9,6 +9,7 @@
 // is one; interface files make it as "KUTextField".
 #include "foundation/KFEdgeInsets.h"
 #include "foundation/KFRange.h"
+#include "foundation/KFRef.h"
 #include "ui/KUControl.h"
 
 class KFUndoManager;
@@ -155,10 +156,10 @@ private:
     s32 mExtent;
     bool mEditActive;
     KFString mCommittedText;
-    mutable KFUndoManager* mUndoManager;
+    mutable KFRef<KFUndoManager> mUndoManager;
     // What the undo manager records and restores in the field's place: the manager keeps its
     // entries' objects, and the field itself would then never be freed.
-    UndoTarget* mUndoTarget;
+    KFRef<UndoTarget> mUndoTarget;
     KULabel* mLabel;
     KFEdgeInsets mTextInsets;
     KUTextFieldDelegate* mDelegate;

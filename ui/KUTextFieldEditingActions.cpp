@@ -200,7 +200,7 @@ void KUTextField::cancelOperation(KFObject*) {
 
 KFUndoManager* KUTextField::undoManager() const {
     if (!mUndoManager) {
-        mUndoManager = new KFUndoManager();
+        mUndoManager = KFRef<KFUndoManager>::adopt(new KFUndoManager());
     }
     return mUndoManager;
 }

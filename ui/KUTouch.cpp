@@ -19,11 +19,11 @@ const float kDragFadeSeconds = 0.5f;
 } // namespace
 
 KUTouch::KUTouch(KUView* view, u32 modifierFlags, float x, float y)
-    : mDraggingEnabled(false), mLocation(KFMakePoint(x, y)), mPreviousLocation(mLocation), mStartLocation(mLocation),
-      mTapCount(1), mMoveCount(0), mView(nullptr), mTag(0),
+    : mDraggingEnabled(false), mLocation(KFMakePoint(x, y)), mPreviousLocation(mLocation),
+      mStartLocation(mLocation), mTapCount(1), mMoveCount(0), mTag(0),
       mTimeStamp(KFEnvironment::sharedEnvironment()->currentTime()), mModifierFlags(modifierFlags),
       mPassedDragThreshold(false), mDraggingSource(nullptr), mDropTarget(nullptr), mDragImage(nullptr),
-      mDraggedObject(nullptr), mDragImageStart(KFMakePoint(0, 0)), mContextMenu(nullptr) {
+      mDragImageStart(KFMakePoint(0, 0)), mContextMenu(nullptr) {
     setView(view);
 }
 
@@ -40,14 +40,10 @@ s32 KUTouch::tag() const {
 }
 
 void KUTouch::setView(KUView* view) {
-    if (view) {
-        view->retain();
-    }
+    // Held before the old view is let go, so that setting the same view again keeps it.
+    KFRef<KUView> held(view);
     unregister();
-    if (mView) {
-        mView->release();
-    }
-    mView = view;
+    mView = std::move(held);
     if (mView && !mDragImage) {
         mView->addTouch(this);
     }
@@ -104,13 +100,12 @@ void KUTouch::beginDragging(KFObject* object, KUView* source, KGTexture* image) 
     if (!window || !object) {
         return;
     }
-    mDraggingSource = source ? source : mView;
-    object->retain();
+    mDraggingSource = source ? source : mView.get();
     mDraggedObject = object;
-    if (image) {
-        image->retain();
-    } else {
-        image = mDraggingSource->renderToTexture(nullptr, nullptr, nullptr, true, nullptr);
+    KFRef<KGTexture> picture(image);
+    if (!picture) {
+        picture.resetAdopting(mDraggingSource->renderToTexture(nullptr, nullptr, nullptr, true, nullptr));
+        image = picture;
     }
     mDragImageStart = window->convertPointFromView(mLocation, nullptr);
     KFPoint anchor = KFMakePoint(0.5f, 0.5f);
@@ -120,7 +115,8 @@ void KUTouch::beginDragging(KFObject* object, KUView* source, KGTexture* image) 
         anchor = KFMakePoint(size.width > 0 ? grabbed.x / size.width : 0.5f,
                              size.height > 0 ? grabbed.y / size.height : 0.5f);
     }
-    KUImageView* view = new KUImageView();
+    // Held by the window from here on.
+    auto view = KFRef<KUImageView>::adopt(new KUImageView());
     view->setAlpha(0.0f);
     view->animateAlpha(0.5f, kDragFadeSeconds, 0.0f, easingEaseInOut, nullptr);
     view->setAnchor(anchor.x, anchor.y);
@@ -131,10 +127,6 @@ void KUTouch::beginDragging(KFObject* object, KUView* source, KGTexture* image) 
     view->setSize(size.width, size.height);
     view->setUserInputEnabled(false);
     window->addSubview(view);
-    view->release();
-    if (image) {
-        image->release();
-    }
     mDragImage = view;
     unregister();
 }
@@ -154,10 +146,7 @@ void KUTouch::endDragging(bool accepted) {
             mView->addTouch(this);
         }
     }
-    if (mDraggedObject) {
-        mDraggedObject->release();
-        mDraggedObject = nullptr;
-    }
+    mDraggedObject.reset();
     mDraggingSource = nullptr;
 }
 
@@ -165,7 +154,10 @@ void KUTouch::detachFromView() {
     endDragging(false);
     KUView* view = mView;
     unregister();
-    mView = nullptr;
+    // Only a view on its way out detaches its touches (one that was not counted, such as a
+    // view on the stack): the touch's reference goes with it, and letting go of it here would
+    // reach a view already being destroyed.
+    mView.take();
     if (view) {
         view->touchCancelled(this);
     }

@@ -5,6 +5,7 @@
 // follows the finger in the window and the object being dragged. The input handler makes one
 // per press and drops it at the lift; a drag is always ended before the touch goes.
 #include "foundation/KFPoint.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KGTexture;
@@ -23,7 +24,7 @@ public:
     s32 tag() const override;
 
     void setView(KUView* view);
-    KUView* view() const { return mView; }
+    KUView* view() const { return mView.get(); }
 
     // With keepPrevious the current location first becomes the previous one.
     void setLocation(bool keepPrevious, float x, float y);
@@ -52,7 +53,7 @@ public:
     void endDragging(bool accepted);
     bool isDragging() const { return mDragImage != nullptr; }
     KUView* draggingData() const { return mDraggingSource; }
-    KFObject* draggedObject() const { return mDraggedObject; }
+    KFObject* draggedObject() const { return mDraggedObject.get(); }
     KUImageView* dragImage() const { return mDragImage; }
     void setDropTarget(KUResponder* target) { mDropTarget = target; }
     KUResponder* dropTarget() const { return mDropTarget; }
@@ -72,7 +73,7 @@ private:
     KFPoint mStartLocation;
     u32 mTapCount;
     u32 mMoveCount;
-    KUView* mView;
+    KFRef<KUView> mView;
     s32 mTag;
     double mTimeStamp;
     u32 mModifierFlags;
@@ -80,7 +81,7 @@ private:
     KUView* mDraggingSource;
     KUResponder* mDropTarget;
     KUImageView* mDragImage;
-    KFObject* mDraggedObject;
+    KFRef<KFObject> mDraggedObject;
     KFPoint mDragImageStart;
     KFObject* mContextMenu;
 };

@@ -74,7 +74,7 @@ void KUView::initializeView() {
     mClipsToShape = false;
     mUserInputEnabled = true;
     mSuperview = nullptr;
-    mSubviews = new KFArray(1);
+    mSubviews = KFRef<KFArray>::adopt(new KFArray(1));
     mImages = nullptr;
     mImageVertexBuffers = nullptr;
     mImageShaders = nullptr;
@@ -106,7 +106,7 @@ bool KUView::loadInterfaceFile(const KFString& interfaceFile) {
     if (path.isNull()) {
         return false;
     }
-    KFDictionary* root = dictionaryWithPropertyListFile(path, true);
+    auto root = KFRef<KFDictionary>::adopt(dictionaryWithPropertyListFile(path, true));
     if (!root) {
         return false;
     }
@@ -115,7 +115,6 @@ bool KUView::loadInterfaceFile(const KFString& interfaceFile) {
     if (view) {
         restoreState(view);
     }
-    root->release();
     return view != nullptr;
 }
 
@@ -311,7 +310,7 @@ bool KUView::isWindow() const {
 
 KGCanvas* KUView::canvas(s32 layer) {
     if (!mCanvas) {
-        mCanvas = new KGCanvas(mSize);
+        mCanvas = KFRef<KGCanvas>::adopt(new KGCanvas(mSize));
     }
     mCanvasLayer = layer;
     return mCanvas;
@@ -420,7 +419,8 @@ void KUView::insertSubviewAtIndex(KUView* view, u32 index) {
     if (view->mSuperview == this && indexOfSubview(view) < index) {
         index--;
     }
-    view->retain();
+    // Taken from its old superview, the view may have no other holder until it is added here.
+    KFRef<KUView> hold(view);
     view->removeFromSuperview();
     if (!view->parent()) {
         view->setParent(this);
@@ -433,7 +433,6 @@ void KUView::insertSubviewAtIndex(KUView* view, u32 index) {
         mSubviews->insertObjectAtIndex(view, index);
     }
     setNeedsLayout();
-    view->release();
 }
 
 void KUView::insertSubviewBelow(KUView* view, KUView* sibling) {
@@ -518,15 +517,6 @@ const char* const KFMessageViewNavigation = "KFMessageViewNavigation";
 
 KUView::~KUView() {
     detachTouches();
-    if (mAnimators) mAnimators->release();
-    if (mFinishedAnimators) mFinishedAnimators->release();
-    if (mImages) mImages->release();
-    if (mImageVertexBuffers) mImageVertexBuffers->release();
-    if (mImageShaders) mImageShaders->release();
-    if (mCanvas) mCanvas->release();
-    if (mBackgroundVertexBuffer) mBackgroundVertexBuffer->release();
-    if (mMaskImage) mMaskImage->release();
-    if (mMaskVertexBuffer) mMaskVertexBuffer->release();
     while (mSubviews->count() > 0) {
         KUView* view = static_cast<KUView*>(mSubviews->lastObject());
         if (view->mSuperview == this) {
@@ -535,5 +525,4 @@ KUView::~KUView() {
             mSubviews->removeLastObject();
         }
     }
-    mSubviews->release();
 }

@@ -12,6 +12,7 @@
 #include "foundation/KFEasingFunction.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFRect.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "ui/KUAnimatorListener.h"
 #include "ui/KUResponder.h"
@@ -350,14 +351,14 @@ private:
     void restoreGeometry(KFDictionary* state);
     void restoreAppearance(KFDictionary* state);
 
-    KFDictionary* mAnimators;
-    KFSet* mFinishedAnimators;
+    KFRef<KFDictionary> mAnimators;
+    KFRef<KFSet> mFinishedAnimators;
     KFSize mContentSize;
     KFMatrix mContentTransform;
     bool mDisplaying;
-    KGCanvas* mCanvas;
+    KFRef<KGCanvas> mCanvas;
     s32 mCanvasLayer;
-    KCVertexBuffer* mBackgroundVertexBuffer;
+    KFRef<KCVertexBuffer> mBackgroundVertexBuffer;
     KFString mObjectID;
     s32 mTag;
     u32 mAuxiliaryValue;
@@ -375,12 +376,12 @@ private:
     bool mClipsToShape;
     bool mUserInputEnabled;
     KUView* mSuperview;
-    KFArray* mSubviews;
-    KFArray* mImages;
-    KFArray* mImageVertexBuffers;
-    KFDictionary* mImageShaders;
-    KGTexture* mMaskImage;
-    KCVertexBuffer* mMaskVertexBuffer;
+    KFRef<KFArray> mSubviews;
+    KFRef<KFArray> mImages;
+    KFRef<KFArray> mImageVertexBuffers;
+    KFRef<KFDictionary> mImageShaders;
+    KFRef<KGTexture> mMaskImage;
+    KFRef<KCVertexBuffer> mMaskVertexBuffer;
     u32 mBlendMode;
     bool mNeedsDisplay;
     bool mNeedsLayout;

@@ -22,7 +22,7 @@ void KUView::animatorDidFinishState(KUAnimator* animator, const KFString& stateN
         return;
     }
     if (!mFinishedAnimators) {
-        mFinishedAnimators = new KFSet(1);
+        mFinishedAnimators = KFRef<KFSet>::adopt(new KFSet(1));
     }
     mFinishedAnimators->addObject(animator);
 }
@@ -33,17 +33,17 @@ void KUView::didReceiveFocus(u32) {}
 // begins with "_KUView_", and its state of the same name addresses this view alone.
 
 KUAnimator* KUView::animatorForKey(const KFString& key) {
-    KUAnimator* animator = new KUAnimator(this);
+    auto animator = KFRef<KUAnimator>::adopt(new KUAnimator(this));
     animator->addListener(this);
     if (!mAnimators) {
-        mAnimators = new KFDictionary(4);
+        mAnimators = KFRef<KFDictionary>::adopt(new KFDictionary(4));
     }
     // The one replaced stops where it is, also when an update still holds it.
     if (KUAnimator* replaced = static_cast<KUAnimator*>(mAnimators->objectForKey(key))) {
         replaced->setView(nullptr);
     }
     mAnimators->setObjectForKey(animator, key);
-    animator->release();
+    // The view holds it under its key.
     return animator;
 }
 
@@ -143,11 +143,9 @@ void KUView::updateAnimators(float elapsed) {
                 mAnimators->removeObjectForKey(key);
             }
         }
-        mFinishedAnimators->release();
-        mFinishedAnimators = nullptr;
+        mFinishedAnimators.reset();
     }
     if (mAnimators && mAnimators->count() == 0) {
-        mAnimators->release();
-        mAnimators = nullptr;
+        mAnimators.reset();
     }
 }

@@ -10,10 +10,9 @@
 #include "ui/KUViewPrivate.h"
 
 namespace {
-// Stores a new dictionary the caller owned.
+// Stores a new object the caller owned.
 void setOwnedArchiveObject(KFDictionary& dictionary, KFObject* object, const char* key) {
-    dictionary.setObjectForKey(object, KFString(key));
-    object->release();
+    dictionary.setObjectForKey(KFRef<KFObject>::adopt(object), KFString(key));
 }
 } // namespace
 
@@ -102,9 +101,8 @@ void KUView::restoreSubviews(KFObject* subviews) {
         if (!KUViewPrivate::isDictionary(element)) {
             continue;
         }
-        if (KUView* view = createViewFromDictionary(static_cast<KFDictionary*>(element))) {
+        if (auto view = KFRef<KUView>::adopt(createViewFromDictionary(static_cast<KFDictionary*>(element)))) {
             addSubview(view);
-            view->release();
         }
     }
 }
@@ -132,21 +130,19 @@ KFDictionary KUView::stateDictionary() const {
 
 KFDictionary KUView::archiveDictionary() const {
     KFDictionary archive = stateDictionary();
-    KFArray* archived = nullptr;
+    KFRef<KFArray> archived;
     for (u32 i = 0; i < mSubviews->count(); i++) {
         KUView* view = static_cast<KUView*>(mSubviews->objectAtIndex(i));
         if (isInternalSubview(view)) {
             continue;
         }
         if (!archived) {
-            archived = new KFArray(mSubviews->count());
+            archived = KFRef<KFArray>::adopt(new KFArray(mSubviews->count()));
         }
-        KFDictionary* subview = new KFDictionary(view->archiveDictionary());
-        archived->addObject(subview);
-        subview->release();
+        archived->addObject(KFRef<KFDictionary>::adopt(new KFDictionary(view->archiveDictionary())));
     }
     if (archived) {
-        setOwnedArchiveObject(archive, archived, "subviews");
+        archive.setObjectForKey(archived, KFString("subviews"));
     }
     return archive;
 }

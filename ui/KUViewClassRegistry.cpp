@@ -33,9 +33,7 @@ void storeCreator(KFDictionary* registry, const KFString& name, KUViewCreator cr
         return;
     }
     cell->creator = creator;
-    KFPointer* holder = new KFPointer(cell, true);
-    registry->setObjectForKey(holder, name);
-    holder->release();
+    registry->setObjectForKey(KFRef<KFPointer>::adopt(new KFPointer(cell, true)), name);
 }
 } // namespace
 

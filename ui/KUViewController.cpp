@@ -44,9 +44,9 @@ KUViewController* at(KFArray* children, u32 index) {
     return static_cast<KUViewController*>(children->objectAtIndex(index));
 }
 
-void addTo(KFSet*& set, KFObject* object) {
+void addTo(KFRef<KFSet>& set, KFObject* object) {
     if (!set) {
-        set = new KFSet(1);
+        set = KFRef<KFSet>::adopt(new KFSet(1));
     }
     set->addObject(object);
 }
@@ -68,10 +68,8 @@ KFString interfacePath(const KFString& interfaceName) {
 // MARK: KUViewController::LoadTask
 
 KUViewController::LoadTask::LoadTask(KUViewController* viewController)
-    : mViewController(viewController), mView(nullptr), mAnimator(nullptr), mUsesInterfaceCache(true),
-      mInterfaceFileFailed(false), mInterfaceResourceMissing(false) {
-    mViewController->retain();
-}
+    : mViewController(viewController), mUsesInterfaceCache(true), mInterfaceFileFailed(false),
+      mInterfaceResourceMissing(false) {}
 
 KFString KUViewController::LoadTask::className() const {
     return "KUViewController::LoadTask";
@@ -98,15 +96,15 @@ void KUViewController::LoadTask::readInterfaceFile() {
         return;
     }
     KFString path = interfacePath(mInterfaceName);
-    KFDictionary* root = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, mUsesInterfaceCache);
+    auto root = KFRef<KFDictionary>::adopt(
+        path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, mUsesInterfaceCache));
     if (root) {
         if (KFDictionary* view = dictionaryValueForKey(root, "view")) {
-            mView = createViewFromDictionary(view);
+            mView.resetAdopting(createViewFromDictionary(view));
         }
         if (KFDictionary* animator = dictionaryValueForKey(root, "animator")) {
-            mAnimator = new KUAnimator(animator, nullptr);
+            mAnimator.resetAdopting(new KUAnimator(animator, nullptr));
         }
-        root->release();
     }
     // A missing file is the controller's choice (loadView builds the view); one that is there
     // and gives nothing is damaged, and so is one the resource lookup found that gives nothing
@@ -133,10 +131,8 @@ void KUViewController::LoadTask::install() {
     if (!mView) {
         controller->loadView();
         mView = controller->mView;
-        if (mView) {
-            mView->retain();
-        } else {
-            mView = new KUView(0.0f, 0.0f, kPlainViewSide, kPlainViewSide);
+        if (!mView) {
+            mView.resetAdopting(new KUView(0.0f, 0.0f, kPlainViewSide, kPlainViewSide));
             // Named for a resource the game does not have and built by nobody: only the
             // stand-in would show.
             mInterfaceFileFailed = mInterfaceFileFailed || mInterfaceResourceMissing;
@@ -150,7 +146,7 @@ void KUViewController::LoadTask::install() {
     }
     controller->setView(mView);
     if (!mAnimator) {
-        mAnimator = new KUAnimator();
+        mAnimator.resetAdopting(new KUAnimator());
     }
     controller->setAnimator(mAnimator);
     // An interface file may adjust its layout per platform.
@@ -159,15 +155,7 @@ void KUViewController::LoadTask::install() {
     controller->mLoadTask = nullptr;
 }
 
-KUViewController::LoadTask::~LoadTask() {
-    if (mView) {
-        mView->release();
-    }
-    if (mAnimator) {
-        mAnimator->release();
-    }
-    mViewController->release();
-}
+KUViewController::LoadTask::~LoadTask() {}
 
 // MARK: Construction and identity
 
@@ -230,36 +218,31 @@ void KUViewController::restoreState(KFDictionary* state) {
         return;
     }
     if (KFObject* viewState = state->objectForKey("view")) {
-        KUView* view = viewState->objectType() == KFObjectTypeDictionary
-                           ? createViewFromDictionary(static_cast<KFDictionary*>(viewState))
-                           : nullptr;
+        auto view = KFRef<KUView>::adopt(viewState->objectType() == KFObjectTypeDictionary
+                                             ? createViewFromDictionary(static_cast<KFDictionary*>(viewState))
+                                             : nullptr);
         if (!view) {
-            view = new KUView(0.0f, 0.0f, kPlainViewSide, kPlainViewSide);
+            view.resetAdopting(new KUView(0.0f, 0.0f, kPlainViewSide, kPlainViewSide));
         }
         setView(view);
-        view->release();
     }
     if (KFObject* animatorState = state->objectForKey("animator")) {
         KFDictionary* dictionary = animatorState->objectType() == KFObjectTypeDictionary
                                        ? static_cast<KFDictionary*>(animatorState)
                                        : nullptr;
-        KUAnimator* animator = new KUAnimator(dictionary, this);
-        setAnimator(animator);
-        animator->release();
+        setAnimator(KFRef<KUAnimator>::adopt(new KUAnimator(dictionary, this)));
     }
 }
 
 KFDictionary KUViewController::stateDictionary() const {
     KFDictionary state = KFObject::stateDictionary();
     if (mView) {
-        KFDictionary* view = new KFDictionary(mView->archiveDictionary());
+        auto view = KFRef<KFDictionary>::adopt(new KFDictionary(mView->archiveDictionary()));
         state.setObjectForKey(view, KFString("view"));
-        view->release();
     }
     if (mAnimator) {
-        KFDictionary* animator = new KFDictionary(mAnimator->stateDictionary());
+        auto animator = KFRef<KFDictionary>::adopt(new KFDictionary(mAnimator->stateDictionary()));
         state.setObjectForKey(animator, KFString("animator"));
-        animator->release();
     }
     return state;
 }
@@ -317,12 +300,11 @@ void KUViewController::loadViewAsync(bool inBackground) {
     if (mView || mLoadTask) {
         return;
     }
-    LoadTask* task = new LoadTask(this);
+    // The task system holds the task while it runs.
+    auto task = KFRef<LoadTask>::adopt(new LoadTask(this));
     mLoadTask = task;
     task->setRunsInBackground(inBackground);
     task->start();
-    // The task system holds the task while it runs.
-    task->release();
 }
 
 void KUViewController::setView(KUView* view) {
@@ -330,7 +312,6 @@ void KUViewController::setView(KUView* view) {
         return;
     }
     if (view) {
-        view->retain();
         KUResponder* above = view->parent();
         if (above && above != this) {
             setParent(above);
@@ -339,7 +320,7 @@ void KUViewController::setView(KUView* view) {
     } else {
         viewWillUnload();
     }
-    KUView* old = mView;
+    KFRef<KUView> old = std::move(mView);
     mView = view;
     // The animator's target is this view: running states on the old tree stop here.
     if (mAnimator) {
@@ -349,7 +330,7 @@ void KUViewController::setView(KUView* view) {
         if (old->parent() == this) {
             old->setParent(old->superview());
         }
-        old->release();
+        old.reset();
     }
     if (!view) {
         viewDidUnload();
@@ -368,14 +349,12 @@ void KUViewController::setAnimator(KUAnimator* animator) {
         return;
     }
     if (animator) {
-        animator->retain();
         animator->setViewController(this);
     }
-    KUAnimator* old = mAnimator;
+    KFRef<KUAnimator> old = std::move(mAnimator);
     mAnimator = animator;
     if (old) {
         old->setViewController(nullptr);
-        old->release();
     }
 }
 
@@ -679,7 +658,8 @@ void KUViewController::dismissViewController(KUViewController* child, bool anima
 }
 
 void KUViewController::finishDismissal(KUViewController* child, bool animated) {
-    child->retain();
+    // Removing the overlay from the list may drop its last reference.
+    KFRef<KUViewController> hold(child);
     showChild(child);
     childViewControllers()->removeObject(child);
     child->mParentViewController = nullptr;
@@ -706,22 +686,15 @@ void KUViewController::finishDismissal(KUViewController* child, bool animated) {
     if (!mTearingDown && (child->containsFirstResponder() || !firstResponder())) {
         KUViewController* top = topChildViewController();
         // Choosing afresh remembers the control chosen: the opener is kept to be held.
-        KUView* opener = mLastFocused;
-        if (opener) {
-            opener->retain();
-        }
+        KFRef<KUView> opener = mLastFocused;
         if (top || !returnFocus(opener)) {
             makeFirstResponder(top ? top : this);
-            holdFocusReturn(top ? nullptr : opener);
-        }
-        if (opener) {
-            opener->release();
+            holdFocusReturn(top ? nullptr : opener.get());
         }
     }
     child->viewDidDisappear(animated);
     didDismissViewController(child, animated);
     post(KFMessageViewControllerOverlayDidDisappear, child);
-    child->release();
 }
 
 KUView* KUViewController::focusedViewInside() const {
@@ -730,12 +703,6 @@ KUView* KUViewController::focusedViewInside() const {
 }
 
 void KUViewController::rememberFocus(KUView* view) {
-    if (view) {
-        view->retain();
-    }
-    if (mLastFocused) {
-        mLastFocused->release();
-    }
     mLastFocused = view;
 }
 
@@ -767,12 +734,6 @@ void KUViewController::holdFocusReturn(KUView* opener) {
     if (opener && !(mView && opener->isDescendantOfView(mView))) {
         opener = nullptr;
     }
-    if (opener) {
-        opener->retain();
-    }
-    if (mHeldFocusReturn) {
-        mHeldFocusReturn->release();
-    }
     mHeldFocusReturn = opener;
     mFocusHeldBy = opener ? static_cast<const void*>(firstResponder()) : nullptr;
 }
@@ -784,11 +745,9 @@ void KUViewController::returnHeldFocus() {
     if (static_cast<const void*>(firstResponder()) != mFocusHeldBy || topChildViewController()) {
         holdFocusReturn(nullptr);
     } else if (mHeldFocusReturn->canTakeFocus()) {
-        KUView* opener = mHeldFocusReturn;
-        opener->retain();
+        KFRef<KUView> opener = mHeldFocusReturn;
         holdFocusReturn(nullptr);
         returnFocus(opener);
-        opener->release();
     }
 }
 
@@ -1010,7 +969,7 @@ void KUViewController::setPopoverController(KUPopoverController* popoverControll
 
 KFArray* KUViewController::childViewControllers() {
     if (!mChildViewControllers) {
-        mChildViewControllers = new KFArray(1);
+        mChildViewControllers = KFRef<KFArray>::adopt(new KFArray(1));
     }
     return mChildViewControllers;
 }
@@ -1031,15 +990,5 @@ KUViewController::~KUViewController() {
     setView(nullptr);
     if (mAnimator) {
         mAnimator->setViewController(nullptr);
-        mAnimator->release();
-    }
-    if (mChildViewControllers) {
-        mChildViewControllers->release();
-    }
-    if (mAppearingChildren) {
-        mAppearingChildren->release();
-    }
-    if (mDisappearingChildren) {
-        mDisappearingChildren->release();
     }
 }

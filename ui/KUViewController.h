@@ -7,6 +7,7 @@
 // and it presents other controllers over itself as overlays, with their "appear" and
 // "disappear" states, steps its animator and its overlays every frame.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 #include "ui/KUAnimatorListener.h"
 #include "ui/KUResponder.h"
@@ -40,9 +41,9 @@ public:
         void readInterfaceFile();
         void install();
 
-        KUViewController* mViewController;
-        KUView* mView;
-        KUAnimator* mAnimator;
+        KFRef<KUViewController> mViewController;
+        KFRef<KUView> mView;
+        KFRef<KUAnimator> mAnimator;
         // Taken on the starting thread, with storage of their own: string reference counts
         // are not atomic, so the worker must not share the controller's.
         KFString mInterfaceName;
@@ -199,28 +200,28 @@ private:
     KFString mInterfaceName;
     bool mUsesInterfaceCache;
     bool mInterfaceFileFailed;
-    KUView* mView;
+    KFRef<KUView> mView;
     KFString mTitle;
-    KUAnimator* mAnimator;
+    KFRef<KUAnimator> mAnimator;
     KUViewController* mParentViewController;
     KUNavigationController* mNavigationController;
     KUPopoverController* mPopoverController;
     KUView* mPresentationView;
-    KFArray* mChildViewControllers;
+    KFRef<KFArray> mChildViewControllers;
     // The control of this controller's own view (never an overlay's) that had the focus last:
     // the one it goes back to when an overlay goes or the controller takes the focus again.
-    // Retained.
-    KUView* mLastFocused;
+    KFRef<KUView> mLastFocused;
     // An opener that could not take the focus back when its overlay went (its panel still
     // hidden, coming back), and the responder the focus went to instead, known by address
-    // alone. The opener is retained.
-    KUView* mHeldFocusReturn;
+    // alone.
+    KFRef<KUView> mHeldFocusReturn;
     const void* mFocusHeldBy;
     // The overlays whose appear state still runs; a dismissal completes their appearing first.
-    KFSet* mAppearingChildren;
+    KFRef<KFSet> mAppearingChildren;
     // The overlays whose disappear state still runs: presenting one again lets it finish
     // leaving first, dismissing it again does not start it over.
-    KFSet* mDisappearingChildren;
+    KFRef<KFSet> mDisappearingChildren;
+
     bool mInheritedOptionA;
     bool mInheritedOptionB;
     LoadTask* mLoadTask;

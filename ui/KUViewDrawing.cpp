@@ -478,8 +478,8 @@ void KUView::rebuildVertexData() {
         }
     }
     if (!mBackgroundVertexBuffer) {
-        mBackgroundVertexBuffer =
-            KCVertexBuffer::create(KUViewPrivate::kQuadVertexCount, kBackgroundVertexFormat);
+        mBackgroundVertexBuffer.resetAdopting(
+            KCVertexBuffer::create(KUViewPrivate::kQuadVertexCount, kBackgroundVertexFormat));
     }
     if (mBackgroundVertexBuffer) {
         KUViewPrivate::writeVertices(mBackgroundVertexBuffer, quad, nullptr, KUViewPrivate::kQuadVertexCount);
@@ -508,12 +508,12 @@ void KUView::rebuildImageFrameAtIndex(u32 index) {
                                     source.size.width, source.size.height);
     KCVertexBuffer* buffer = static_cast<KCVertexBuffer*>(mImageVertexBuffers->objectAtIndex(index));
     if (buffer->capacity() != s32(count)) {
-        KCVertexBuffer* sized = KCVertexBuffer::create(s32(count), KUViewPrivate::kImageVertexFormat);
+        auto sized = KFRef<KCVertexBuffer>::adopt(
+            KCVertexBuffer::create(s32(count), KUViewPrivate::kImageVertexFormat));
         if (!sized) {
             return;
         }
         mImageVertexBuffers->replaceObjectAtIndex(index, sized);
-        sized->release();
         buffer = sized;
     }
     KUViewPrivate::writeVertices(buffer, shared.positions.data(), shared.coordinates.data(), s32(count));
@@ -526,18 +526,17 @@ KGTexture* KUView::renderToTexture(KCRenderTarget* target, KGTexture* texture, c
     if (size && (size->width != 0.0f || size->height != 0.0f)) {
         pass = *size;
     }
-    if (target) {
-        target->retain();
-    } else if (pass.width >= 1.0f && pass.height >= 1.0f && pass.width <= kMaximumTargetSide &&
-               pass.height <= kMaximumTargetSide) {
-        target = KCRenderTarget::create(u32(pass.width), u32(pass.height), 8);
+    KFRef<KCRenderTarget> held(target);
+    if (!held && pass.width >= 1.0f && pass.height >= 1.0f && pass.width <= kMaximumTargetSide &&
+        pass.height <= kMaximumTargetSide) {
+        held.resetAdopting(KCRenderTarget::create(u32(pass.width), u32(pass.height), 8));
     }
-    if (!target) {
+    if (!held) {
         return nullptr;
     }
-    KGTexture* result = texture ? texture : KGTexture::textureWithDeviceTexture(target->colorTexture());
-    renderPass(target, pass, clear, clearColor);
-    target->release();
+    // The caller owns a texture made here.
+    KGTexture* result = texture ? texture : KGTexture::textureWithDeviceTexture(held->colorTexture());
+    renderPass(held, pass, clear, clearColor);
     return result;
 }
 
@@ -578,18 +577,14 @@ KGTexture* KUView::renderToTextureScaled(KCRenderTarget* target, KGTexture* text
     if (!unscaled) {
         return nullptr;
     }
+    KFRef<KGTexture> made = unscaled != texture ? KFRef<KGTexture>::adopt(unscaled) : KFRef<KGTexture>();
     unscaled->setFilter(true);
-    KUImageView* view = new KUImageView(unscaled);
+    auto view = KFRef<KUImageView>::adopt(new KUImageView(unscaled));
     KFSize natural = unscaled->size();
     view->setSize(natural.width * scale, natural.height * scale);
     KFSize whole = KFMakeSize(0.0f, 0.0f);
     KFColor transparent = KFMakeColor(0.0f, 0.0f, 0.0f, 0.0f);
-    KGTexture* result = view->renderToTexture(nullptr, nullptr, &whole, true, &transparent);
-    view->release();
-    if (unscaled != texture) {
-        unscaled->release();
-    }
-    return result;
+    return view->renderToTexture(nullptr, nullptr, &whole, true, &transparent);
 }
 
 void KUView::draw() {
@@ -611,11 +606,10 @@ void KUView::draw() {
 }
 
 void KUView::update(float elapsed) {
-    retain();
+    KFRef<KUView> hold(this);
     updateAnimators(elapsed);
     SubviewSnapshot views(mSubviews);
     for (u32 i = views.count(); i > 0; i--) {
         views.at(i - 1)->update(elapsed);
     }
-    release();
 }

@@ -55,13 +55,13 @@ void KUView::keyDown(u32 keyCode, u32 modifierFlags) {
         return;
     }
     // The target may refuse; the move is announced all the same.
-    retain();
+    // The move may close the screen that holds this view.
+    KFRef<KUView> hold(this);
     makeFirstResponder(target);
     if (direction != 0) {
         target->didReceiveFocus(direction);
     }
     KFMessageDispatcher::sharedDispatcher()->postMessage(KFMessageViewNavigation, this);
-    release();
 }
 
 void KUView::keyUp(u32 keyCode, u32 modifierFlags) {

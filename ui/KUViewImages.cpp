@@ -13,20 +13,11 @@
 // 7. Mask and images.
 
 void KUView::setMaskImage(KGTexture* texture) {
-    if (texture) {
-        texture->retain();
-    }
-    if (mMaskImage) {
-        mMaskImage->release();
-    }
-    if (mMaskVertexBuffer) {
-        mMaskVertexBuffer->release();
-        mMaskVertexBuffer = nullptr;
-    }
     mMaskImage = texture;
+    mMaskVertexBuffer.reset();
     if (texture) {
-        mMaskVertexBuffer =
-            KCVertexBuffer::create(KUViewPrivate::kQuadVertexCount, KUViewPrivate::kImageVertexFormat);
+        mMaskVertexBuffer.resetAdopting(
+            KCVertexBuffer::create(KUViewPrivate::kQuadVertexCount, KUViewPrivate::kImageVertexFormat));
     }
     // Filled now, without marking the view: a view drawn before would otherwise clip to an
     // empty quad, hiding all of itself, until something else marked it.
@@ -64,20 +55,19 @@ void KUView::insertImageAtIndex(KGTexture* texture, u32 index) {
         return;
     }
     if (!mImages) {
-        mImages = new KFArray(1);
-        mImageVertexBuffers = new KFArray(1);
+        mImages = KFRef<KFArray>::adopt(new KFArray(1));
+        mImageVertexBuffers = KFRef<KFArray>::adopt(new KFArray(1));
     }
     if (index > mImages->count()) {
         return;
     }
-    KCVertexBuffer* quad =
-        KCVertexBuffer::create(KUViewPrivate::kQuadVertexCount, KUViewPrivate::kImageVertexFormat);
+    auto quad = KFRef<KCVertexBuffer>::adopt(
+        KCVertexBuffer::create(KUViewPrivate::kQuadVertexCount, KUViewPrivate::kImageVertexFormat));
     if (!quad) {
         return;
     }
     mImages->insertObjectAtIndex(texture, index);
     mImageVertexBuffers->insertObjectAtIndex(quad, index);
-    quad->release();
 }
 
 void KUView::insertImageBelow(KGTexture* texture, KGTexture* other) {
@@ -118,14 +108,13 @@ void KUView::setShaderForImage(KCShader* shader, KGTexture* texture) {
     }
     if (shader) {
         if (!mImageShaders) {
-            mImageShaders = new KFDictionary();
+            mImageShaders = KFRef<KFDictionary>::adopt(new KFDictionary());
         }
         mImageShaders->setObjectForKey(shader, texture);
     } else if (mImageShaders) {
         mImageShaders->removeObjectForKey(texture);
         if (mImageShaders->count() == 0) {
-            mImageShaders->release();
-            mImageShaders = nullptr;
+            mImageShaders.reset();
         }
     }
 }

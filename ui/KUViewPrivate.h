@@ -71,27 +71,22 @@ public:
     explicit SubviewSnapshot(const KFArray* subviews) : mViews(acquire()) {
         u32 n = subviews->count();
         for (u32 i = 0; i < n; i++) {
-            KUView* view = static_cast<KUView*>(subviews->objectAtIndex(i));
-            view->retain();
-            mViews->push_back(view);
+            mViews->emplace_back(static_cast<KUView*>(subviews->objectAtIndex(i)));
         }
     }
     SubviewSnapshot(const SubviewSnapshot&) = delete;
     SubviewSnapshot& operator=(const SubviewSnapshot&) = delete;
 
     u32 count() const { return u32(mViews->size()); }
-    KUView* at(u32 index) const { return (*mViews)[index]; }
+    KUView* at(u32 index) const { return (*mViews)[index].get(); }
 
     ~SubviewSnapshot() {
-        for (KUView* view : *mViews) {
-            view->release();
-        }
         mViews->clear();
         pool().push_back(mViews);
     }
 
 private:
-    typedef std::vector<KUView*> List;
+    typedef std::vector<KFRef<KUView>> List;
     static std::vector<List*>& pool() {
         thread_local std::vector<std::unique_ptr<List>> owned;
         thread_local std::vector<List*> free;

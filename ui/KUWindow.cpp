@@ -48,15 +48,10 @@ KFDictionary* childDictionary(KFDictionary* parent, const KFString& key) {
     if (KFDictionary* found = dictionaryOrNull(parent->objectForKey(key))) {
         return found;
     }
-    KFDictionary* made = new KFDictionary();
+    auto made = KFRef<KFDictionary>::adopt(new KFDictionary());
     parent->setObjectForKey(made, key);
-    made->release();
+    // The parent holds it now.
     return made;
-}
-
-void storeObject(KFDictionary* dictionary, KFObject* object, const char* key) {
-    dictionary->setObjectForKey(object, key);
-    object->release();
 }
 
 // The platform's system cursors for the grabbed edges.
@@ -356,7 +351,7 @@ void KUWindow::restoreAutosaveSettings() {
         return;
     }
     // The setters below save nothing while the name is empty; the entry stays ours meanwhile.
-    entry->retain();
+    KFRef<KFDictionary> hold(entry);
     KFString name = mAutosaveName;
     mAutosaveName = KFString("");
     setMaximized(entry->boolForKey("isMaximized"));
@@ -370,7 +365,6 @@ void KUWindow::restoreAutosaveSettings() {
         setSize(saved.width, saved.height);
     }
     mAutosaveName = name;
-    entry->release();
 }
 
 // A window that is not on a screen has no frame worth keeping: its save writes and removes
@@ -380,21 +374,18 @@ void KUWindow::saveAutosaveSettings() {
         return;
     }
     KFSettings* settings = KFSettings::sharedSettings();
-    KFDictionary* all = dictionaryOrNull(settings->objectForKey(kAutosaveKey));
+    KFRef<KFDictionary> all = dictionaryOrNull(settings->objectForKey(kAutosaveKey));
     if (!all) {
-        all = new KFDictionary();
+        all = KFRef<KFDictionary>::adopt(new KFDictionary());
         settings->setObjectForKey(all, kAutosaveKey);
-        all->release();
     }
-    all->retain();
     KFDictionary* entry = childDictionary(all, mAutosaveName);
     entry->setBoolForKey(mIsMaximized, "isMaximized");
     entry->setBoolForKey(mIsMinimized, "isMinimized");
-    storeObject(entry, dictionaryWithPoint(origin()), "origin");
-    storeObject(entry, dictionaryWithSize(windowSize()), "size");
+    entry->setObjectForKey(KFRef<KFDictionary>::adopt(dictionaryWithPoint(origin())), "origin");
+    entry->setObjectForKey(KFRef<KFDictionary>::adopt(dictionaryWithSize(windowSize())), "size");
     // Stored again so that the settings schedule their delayed save.
     settings->setObjectForKey(all, kAutosaveKey);
-    all->release();
 }
 
 // Operations.
@@ -421,7 +412,6 @@ void KUWindow::setRootViewController(KUViewController* viewController) {
     KUView* container = mContentView ? mContentView : this;
     if (viewController) {
         withholdHeldKeys();
-        viewController->retain();
         KUView* view = viewController->view();
         view->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
         KFSize size = container->size();
@@ -429,6 +419,7 @@ void KUWindow::setRootViewController(KUViewController* viewController) {
         container->addSubview(view);
         viewController->setParent(this);
     }
+    // Still the root, and held by the window, while its view leaves.
     if (KUViewController* previous = mRootViewController) {
         if (previous->isViewLoaded()) {
             previous->view()->removeFromSuperview();
@@ -436,7 +427,6 @@ void KUWindow::setRootViewController(KUViewController* viewController) {
         if (previous->parent() == this) {
             previous->setParent(nullptr);
         }
-        previous->release();
     }
     mRootViewController = viewController;
     if (movesFocus) {
@@ -446,10 +436,9 @@ void KUWindow::setRootViewController(KUViewController* viewController) {
 
 KUViewController* KUWindow::rootViewController(bool create) {
     if (!mRootViewController && create) {
-        KUViewController* root = new KUNavigationController();
+        auto root = KFRef<KUViewController>::adopt(new KUNavigationController());
         root->view()->setName(KFString::stringWithFormat("%s_rootViewController_view", name().cString()));
         setRootViewController(root);
-        root->release();
     }
     return mRootViewController;
 }
@@ -603,12 +592,12 @@ bool KUWindow::isMinimizable() const {
 }
 
 void KUWindow::close() {
-    retain();
+    // Taken off its screen, the window may lose its last holder.
+    KFRef<KUWindow> hold(this);
     post(KFMessageWindowWillClose);
     removeFromSuperview();
     saveAutosaveSettings();
     post(KFMessageWindowDidClose);
-    release();
 }
 
 void KUWindow::openInScreen(KUScreen* screen) {
@@ -642,7 +631,6 @@ KUWindow::~KUWindow() {
     }
     if (mRootViewController) {
         mRootViewController->setParent(nullptr);
-        mRootViewController->release();
     }
 }
 
@@ -822,7 +810,7 @@ bool keepFocusFramed() {
         return false;
     }
     gHiddenResponder = nullptr;
-    lost->retain();
+    KFRef<KUResponder> hold(lost);
     if (KUViewController* holder = framedHolder(lost)) {
         makeFirstResponder(topScreenOver(holder));
     }
@@ -833,9 +821,7 @@ bool keepFocusFramed() {
     }
     KUResponder* now = firstResponder();
     gKeptByScreen = dynamic_cast<KUViewController*>(now) ? static_cast<const void*>(now) : nullptr;
-    bool moved = now != lost;
-    lost->release();
-    return moved;
+    return now != lost;
 }
 
 KFArray allWindows() {

@@ -129,7 +129,7 @@ private:
     KUView* mShadowImageView;
     KUView* mSelectedShadowImageView;
     KUView* mToolbarView;
-    KUViewController* mRootViewController;
+    KFRef<KUViewController> mRootViewController;
     bool mIsMovable;
     bool mIsResizable;
     bool mIsClosable;

@@ -51,12 +51,6 @@ bool makeableTarget(float width, float height) {
     return width >= 1.0f && height >= 1.0f && width <= kMaximumTargetSide && height <= kMaximumTargetSide;
 }
 
-template <typename Object> void releaseAndClear(Object*& object) {
-    if (object) {
-        object->release();
-        object = nullptr;
-    }
-}
 } // namespace
 
 KUWindowBase::KUWindowBase() : KUView(0.0f, 0.0f, float(renderWidth()), float(renderHeight())) {
@@ -152,16 +146,17 @@ void KUWindowBase::updateScale() {
     releaseRenderTarget();
     bool scaled = mAlwaysUsesRenderTarget || mScale != 1.0f / c;
     if (!mNeverUsesRenderTarget && scaled && makeableTarget(mContentSize.width, mContentSize.height)) {
-        mRenderTarget = KCRenderTarget::create(u32(mContentSize.width), u32(mContentSize.height), mRenderTargetFormat);
+        mRenderTarget.resetAdopting(
+            KCRenderTarget::create(u32(mContentSize.width), u32(mContentSize.height), mRenderTargetFormat));
     }
     if (mRenderTarget) {
-        mRenderTexture = KGTexture::textureWithDeviceTexture(mRenderTarget->colorTexture());
+        mRenderTexture.resetAdopting(KGTexture::textureWithDeviceTexture(mRenderTarget->colorTexture()));
         if (!mQuad) {
-            mQuad = KCVertexBuffer::create(kQuadVertices, kQuadFormat);
+            mQuad.resetAdopting(KCVertexBuffer::create(kQuadVertices, kQuadFormat));
             mQuadSize = KFMakeSize(-1.0f, -1.0f);
         }
     } else {
-        releaseAndClear(mQuad);
+        mQuad.reset();
     }
     // A window made at its pixel size has no content size yet; views added since then were sized to
     // that pixel size and must shrink with the window to its logical size.
@@ -175,8 +170,8 @@ void KUWindowBase::updateScale() {
 }
 
 void KUWindowBase::releaseRenderTarget() {
-    releaseAndClear(mRenderTexture);
-    releaseAndClear(mRenderTarget);
+    mRenderTexture.reset();
+    mRenderTarget.reset();
 }
 
 bool KUWindowBase::isWindow() const {
@@ -260,24 +255,23 @@ KGTexture* KUWindowBase::upscaled(u32 factor) {
     float width = std::floor(factor * mContentSize.width);
     float height = std::floor(factor * mContentSize.height);
     if (!mUpscaleTarget || mUpscaleTarget->width() != u32(width) || mUpscaleTarget->height() != u32(height)) {
-        releaseAndClear(mUpscaleTexture);
-        releaseAndClear(mUpscaleTarget);
+        mUpscaleTexture.reset();
+        mUpscaleTarget.reset();
         if (!makeableTarget(width, height)) {
             return nullptr;
         }
-        mUpscaleTarget = KCRenderTarget::create(u32(width), u32(height), mRenderTargetFormat);
+        mUpscaleTarget.resetAdopting(KCRenderTarget::create(u32(width), u32(height), mRenderTargetFormat));
         if (!mUpscaleTarget) {
             return nullptr;
         }
-        mUpscaleTexture = KGTexture::textureWithDeviceTexture(mUpscaleTarget->colorTexture());
+        mUpscaleTexture.resetAdopting(KGTexture::textureWithDeviceTexture(mUpscaleTarget->colorTexture()));
     }
-    KUImageView* copy = new KUImageView(mRenderTexture);
+    auto copy = KFRef<KUImageView>::adopt(new KUImageView(mRenderTexture));
     KFSize natural = mRenderTexture->size();
     copy->setSize(natural.width * factor, natural.height * factor);
     KFColor transparent = KFMakeColor(0.0f, 0.0f, 0.0f, 0.0f);
     copy->renderToTexture(mUpscaleTarget, mUpscaleTexture, nullptr, mRenderTargetFormat != kOpaqueFormat,
                           &transparent);
-    copy->release();
     return mUpscaleTexture;
 }
 
@@ -435,8 +429,8 @@ float KUWindowBase::scale() const {
 }
 
 KUWindowBase::~KUWindowBase() {
-    releaseAndClear(mUpscaleTexture);
-    releaseAndClear(mUpscaleTarget);
+    mUpscaleTexture.reset();
+    mUpscaleTarget.reset();
     releaseRenderTarget();
-    releaseAndClear(mQuad);
+    mQuad.reset();
 }

@@ -5,6 +5,7 @@
 // is not 1 the tree is drawn at the logical size into a render target whose texture is then
 // drawn over the window: enlarged by a whole factor with nearest filtering, and smoothed only
 // for what fraction is left. KUWindow builds on it.
+#include "foundation/KFRef.h"
 #include "ui/KUView.h"
 
 class KUWindowBase : public KUView {
@@ -68,11 +69,11 @@ private:
     void drawPicture(KGTexture* texture);
 
     bool mApplying;
-    KCRenderTarget* mUpscaleTarget;
-    KGTexture* mUpscaleTexture;
-    KCRenderTarget* mRenderTarget;
-    KCVertexBuffer* mQuad;
-    KGTexture* mRenderTexture;
+    KFRef<KCRenderTarget> mUpscaleTarget;
+    KFRef<KGTexture> mUpscaleTexture;
+    KFRef<KCRenderTarget> mRenderTarget;
+    KFRef<KCVertexBuffer> mQuad;
+    KFRef<KGTexture> mRenderTexture;
     float mMaximumScale;
     float mMinimumScale;
     KFSize mLogicalSize;
