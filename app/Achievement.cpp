@@ -90,6 +90,8 @@ void Achievement::setUnlocked(bool unlocked) {
     if (unlocked == contained) {
         return;
     }
+    // A listener may take the achievement out of the registry, its only other holder.
+    KFRef<Achievement> keptAlive(this);
     if (unlocked) {
         unlockedIdentifiers->addObject(KFRef<KFString>::adopt(new KFString(mIdentifier)));
         listeners().tell([this](AchievementListener* listener) { listener->achievementUnlocked(this); });

@@ -62,7 +62,7 @@ double gLastToggleTime = 0.0;
 
 // The frame-rate overlay: made when first drawn, kept for the run.
 struct FrameRateOverlay {
-    KUView* container = nullptr;
+    KFRef<KUView> container;
     double previousDrawTime = 0.0;
     bool measured = false;
 };
@@ -660,7 +660,7 @@ void KolvexApplication::drawDebugInformation() {
     }
     FrameRateOverlay& bar = overlay();
     if (!bar.container) {
-        bar.container = new KUView(0.0f, 0.0f, 0.0f, 0.0f);
+        bar.container.resetAdopting(new KUView(0.0f, 0.0f, 0.0f, 0.0f));
         bar.container->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
         bar.container->setAlpha(0.3f);
     }

@@ -255,6 +255,8 @@ void SaveManager_Standard::startWaitingSavePrint() {
 }
 
 void SaveManager_Standard::presentSaveScreen(KUViewController* presenter, KFDictionary* metadata) {
+    // A delegate told of the cancel may let this manager go.
+    KFRef<SaveManager_Standard> keptAlive(this);
     mViewController->setBackgroundColor(KFMakeColor(0.0f, 0.0f, 0.0f, 0.5f));
     mViewController->setMode(SaveManagerViewController::ModeSave);
     mViewController->setMetadata(metadata);
@@ -274,7 +276,10 @@ void SaveManager_Standard::update(float) {
     startWaitingSavePrint();
 }
 
+// The delegate may let this manager go when it hears the outcome; the manager lasts until the
+// screen is closed.
 void SaveManager_Standard::saveCancelled(SaveManagerViewController*) {
+    KFRef<SaveManager_Standard> keptAlive(this);
     if (delegate()) {
         delegate()->saveCancelled(this);
     }
@@ -282,6 +287,7 @@ void SaveManager_Standard::saveCancelled(SaveManagerViewController*) {
 }
 
 void SaveManager_Standard::loadFinished(SaveManagerViewController*, KFData* data) {
+    KFRef<SaveManager_Standard> keptAlive(this);
     if (delegate()) {
         delegate()->loadFinished(this, data);
     }
@@ -289,6 +295,7 @@ void SaveManager_Standard::loadFinished(SaveManagerViewController*, KFData* data
 }
 
 void SaveManager_Standard::saveFinished(SaveManagerViewController*, KFData* data) {
+    KFRef<SaveManager_Standard> keptAlive(this);
     if (delegate()) {
         delegate()->saveFinished(this, data);
     }
