@@ -41,8 +41,7 @@ void Privilege::loadPrivileges(KFDictionary* configuration) {
 }
 
 Privilege* Privilege::privilegeWithIdentifier(u32 identifier) {
-    KFNumber key(identifier);
-    return static_cast<Privilege*>(privileges().objectForKey(&key));
+    return static_cast<Privilege*>(privileges().objectForKey(KFRef<KFNumber>::adopt(new KFNumber(identifier))));
 }
 
 void Privilege::addPrivilegeListener(PrivilegeListener* listener) {
