@@ -42,18 +42,16 @@ void Achievement::loadAchievements(KFDictionary* configuration) {
         for (u32 i = 0; i < keys.count(); ++i) {
             KFObject* key = keys.objectAtIndex(i);
             KFObject* entry = configuration->objectForKey(key);
-            Achievement* achievement = new Achievement(key->description());
+            auto achievement = KFRef<Achievement>::adopt(new Achievement(key->description()));
             if (entry != nullptr && entry->objectType() == KFObjectTypeDictionary) {
                 achievement->restoreState(static_cast<KFDictionary*>(entry));
             }
             registry().setObjectForKey(achievement, key);
-            achievement->release();
         }
     }
     if (ScorePlatform::usesServiceVariant()) {
-        AchievementDownloadTask* download = AchievementDownloadTask::downloadTask();
+        auto download = KFRef<AchievementDownloadTask>::adopt(AchievementDownloadTask::downloadTask());
         download->start();
-        download->release();
     }
 }
 
@@ -92,10 +90,10 @@ void Achievement::setUnlocked(bool unlocked) {
     if (unlocked == contained) {
         return;
     }
+    // A listener may take the achievement out of the registry, its only other holder.
+    KFRef<Achievement> keptAlive(this);
     if (unlocked) {
-        KFString* copy = new KFString(mIdentifier);
-        unlockedIdentifiers->addObject(copy);
-        copy->release();
+        unlockedIdentifiers->addObject(KFRef<KFString>::adopt(new KFString(mIdentifier)));
         listeners().tell([this](AchievementListener* listener) { listener->achievementUnlocked(this); });
     } else {
         unlockedIdentifiers->removeObjectAtIndex(unlockedIdentifiers->indexOfObject(&mIdentifier));
@@ -123,12 +121,10 @@ void Achievement::report() {
     if (!ScorePlatform::usesServiceVariant()) {
         return;
     }
-    AchievementUploadTask* upload = AchievementUploadTask::uploadTaskWithAchievement(this);
-    AchievementDownloadTask* download = AchievementDownloadTask::downloadTask();
+    auto upload = KFRef<AchievementUploadTask>::adopt(AchievementUploadTask::uploadTaskWithAchievement(this));
+    auto download = KFRef<AchievementDownloadTask>::adopt(AchievementDownloadTask::downloadTask());
     download->addPrerequisite(upload);
     download->start();
-    upload->release();
-    download->release();
 }
 
 bool Achievement::isEqual(const KFObject* other) const {

@@ -1,6 +1,7 @@
 #pragma once
 // AchievementCell: a row of the achievements list, holding one AchievementView on a
 // transparent background (the view's own plate too, which a popup keeps).
+#include "foundation/KFRef.h"
 #include "ui/KUTableCell.h"
 
 class Achievement;
@@ -18,5 +19,5 @@ public:
     ~AchievementCell() override;
 
 private:
-    AchievementView* mAchievementView;
+    KFRef<AchievementView> mAchievementView;
 };

@@ -1,14 +1,14 @@
 #include "app/AchievementDownloadTask_GameCenter.h"
 
+#include "foundation/KFRef.h"
+
 #include "app/Achievement.h"
 #include "app/ScorePlatform_GameCenter.h"
 #include "app/platform/LocalGameService.h"
 #include "app/platform/MainQueue.h"
 
 AchievementDownloadTask_GameCenter::AchievementDownloadTask_GameCenter() {
-    KFTask* signIn = new ScorePlatform_GameCenter::AuthenticationTask();
-    addPrerequisite(signIn);
-    signIn->release();
+    addPrerequisite(KFRef<KFTask>::adopt(new ScorePlatform_GameCenter::AuthenticationTask()));
 }
 
 // The service answers on a worker: the unlocks go to the main queue, the worker only finishes.

@@ -4,7 +4,7 @@
 #include "ui/KUView.h"
 
 AchievementPopupViewController::AchievementPopupViewController(Achievement* achievement)
-    : KUViewController(KFString("AchievementPopup")), mAchievementView(new AchievementView()),
+    : KUViewController(KFString("AchievementPopup")), mAchievementView(KFRef<AchievementView>::adopt(new AchievementView())),
       mDisplayTime(DisplayTime), mElapsedTime(-1.0f) {
     mAchievementView->setAchievement(achievement);
 }
@@ -30,7 +30,7 @@ void AchievementPopupViewController::viewDidAppear(bool animated) {
 }
 
 void AchievementPopupViewController::update(float elapsed) {
-    retain();
+    KFRef<AchievementPopupViewController> keptAlive(this);
     KUViewController::update(elapsed);
     if (mElapsedTime >= 0.0f) {
         mElapsedTime += elapsed;
@@ -39,7 +39,6 @@ void AchievementPopupViewController::update(float elapsed) {
             dismiss(true);
         }
     }
-    release();
 }
 
 KFString AchievementPopupViewController::className() const {
@@ -48,5 +47,4 @@ KFString AchievementPopupViewController::className() const {
 
 AchievementPopupViewController::~AchievementPopupViewController() {
     mAchievementView->removeFromSuperview();
-    mAchievementView->release();
 }

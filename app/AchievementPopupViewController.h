@@ -2,6 +2,7 @@
 // AchievementPopupViewController: the banner that tells the player an achievement was just
 // unlocked ("AchievementPopup.kinterface"). It counts its display time from the moment it has
 // appeared and then dismisses itself; the application shows it in a window of its own.
+#include "foundation/KFRef.h"
 #include "ui/KUViewController.h"
 
 class Achievement;
@@ -25,7 +26,7 @@ public:
     ~AchievementPopupViewController() override;
 
 private:
-    AchievementView* mAchievementView;
+    KFRef<AchievementView> mAchievementView;
     float mDisplayTime;
     float mElapsedTime;
 };

@@ -3,11 +3,7 @@
 #include "app/Achievement.h"
 #include "app/AchievementUploadTask_GameCenter.h"
 
-AchievementUploadTask::AchievementUploadTask(Achievement* achievement) : mAchievement(achievement) {
-    if (mAchievement != nullptr) {
-        mAchievement->retain();
-    }
-}
+AchievementUploadTask::AchievementUploadTask(Achievement* achievement) : mAchievement(achievement) {}
 
 AchievementUploadTask* AchievementUploadTask::uploadTaskWithAchievement(Achievement* achievement) {
     return new AchievementUploadTask_GameCenter(achievement);
@@ -15,8 +11,4 @@ AchievementUploadTask* AchievementUploadTask::uploadTaskWithAchievement(Achievem
 
 KFString AchievementUploadTask::className() const { return "AchievementUploadTask"; }
 
-AchievementUploadTask::~AchievementUploadTask() {
-    if (mAchievement != nullptr) {
-        mAchievement->release();
-    }
-}
+AchievementUploadTask::~AchievementUploadTask() {}

@@ -1,6 +1,7 @@
 #pragma once
 // AchievementUploadTask: reports one achievement to the game service. This base does no
 // work; the factory makes the service variant.
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 
 class Achievement;
@@ -14,5 +15,5 @@ public:
     KFString className() const override;
     ~AchievementUploadTask() override;
 protected:
-    Achievement* mAchievement;
+    KFRef<Achievement> mAchievement;
 };

@@ -6,9 +6,7 @@
 
 AchievementUploadTask_GameCenter::AchievementUploadTask_GameCenter(Achievement* achievement)
     : AchievementUploadTask(achievement) {
-    KFTask* signIn = new ScorePlatform_GameCenter::AuthenticationTask();
-    addPrerequisite(signIn);
-    signIn->release();
+    addPrerequisite(KFRef<KFTask>::adopt(new ScorePlatform_GameCenter::AuthenticationTask()));
 }
 
 void AchievementUploadTask_GameCenter::run() {

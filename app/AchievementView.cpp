@@ -12,18 +12,12 @@ const float kLockedAlpha = 0.5f;
 } // namespace
 
 AchievementView::AchievementView()
-    : KUView(KFString("Achievement")), mAchievement(nullptr),
+    : KUView(KFString("Achievement")),
       mIconImageView(dynamic_cast<KUImageView*>(viewWithObjectID("iconImageView"))),
       mTitleLabel(dynamic_cast<KULabel*>(viewWithObjectID("titleLabel"))),
       mTextLabel(dynamic_cast<KULabel*>(viewWithObjectID("textLabel"))) {}
 
 void AchievementView::setAchievement(Achievement* achievement) {
-    if (achievement) {
-        achievement->retain();
-    }
-    if (mAchievement) {
-        mAchievement->release();
-    }
     mAchievement = achievement;
     bool unlocked = achievement && achievement->isUnlocked();
     setAlpha(unlocked ? 1.0f : kLockedAlpha);
@@ -46,8 +40,4 @@ KFString AchievementView::className() const {
     return "AchievementView";
 }
 
-AchievementView::~AchievementView() {
-    if (mAchievement) {
-        mAchievement->release();
-    }
-}
+AchievementView::~AchievementView() {}

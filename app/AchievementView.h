@@ -2,6 +2,7 @@
 // AchievementView: one achievement as the popup and the achievements list show it, made from
 // "Achievement.kinterface": its icon, title and text. A locked achievement is shown dimmed
 // and without its icon, so that the list does not give away what it looks like.
+#include "foundation/KFRef.h"
 #include "ui/KUView.h"
 
 class Achievement;
@@ -22,7 +23,7 @@ public:
     ~AchievementView() override;
 
 private:
-    Achievement* mAchievement;
+    KFRef<Achievement> mAchievement;
     KUImageView* mIconImageView;
     KULabel* mTitleLabel;
     KULabel* mTextLabel;

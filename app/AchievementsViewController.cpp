@@ -24,7 +24,6 @@ AchievementsViewController::AchievementsViewController()
             mAllAchievements.addObject(achievement);
         }
     }
-    mPlatform->retain();
     mPlatform->addListener(this);
 }
 
@@ -126,9 +125,8 @@ void AchievementsViewController::keyDown(u32 keyCode, u32 modifierFlags) {
 
 // The presenter may hold the last reference.
 void AchievementsViewController::leave() {
-    retain();
+    KFRef<AchievementsViewController> keptAlive(this);
     dismiss(true);
-    release();
 }
 
 KFString AchievementsViewController::className() const {
@@ -137,7 +135,7 @@ KFString AchievementsViewController::className() const {
 
 AchievementsViewController::~AchievementsViewController() {
     mPlatform->removeListener(this);
-    mPlatform->release();
+    mPlatform.reset();
     if (mTable) {
         mTable->setDataSource(nullptr);
     }

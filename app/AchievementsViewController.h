@@ -3,6 +3,7 @@
 // leaderboard screen opens: every unlocked achievement and every one that is not hidden, in
 // the registry's order, rebuilt each time the list is about to appear.
 #include "app/ScorePlatformListener.h"
+#include "foundation/KFRef.h"
 #include "ui/KUTableView.h"
 #include "ui/KUViewController.h"
 
@@ -46,5 +47,5 @@ private:
     KUButton* mBackButton;
     KFArray mAllAchievements;
     KFArray mShownAchievements;
-    ScorePlatform* mPlatform;
+    KFRef<ScorePlatform> mPlatform;
 };

@@ -62,7 +62,7 @@ double gLastToggleTime = 0.0;
 
 // The frame-rate overlay: made when first drawn, kept for the run.
 struct FrameRateOverlay {
-    KUView* container = nullptr;
+    KFRef<KUView> container;
     double previousDrawTime = 0.0;
     bool measured = false;
 };
@@ -115,10 +115,10 @@ KolvexApplication* KolvexApplication::existingSharedApplication() {
 }
 
 KolvexApplication* KolvexApplication::replaceSharedApplication(KolvexApplication* application) {
-    if (application)
-        application->retain();
+    // The shared application keeps a reference of its own; the one it replaces goes to the caller.
+    KFRef<KolvexApplication> held(application);
     KolvexApplication* replaced = gSharedApplication;
-    gSharedApplication = application;
+    gSharedApplication = held.take();
     return replaced;
 }
 
@@ -159,7 +159,7 @@ KolvexApplication::KolvexApplication()
       mAllowsSuspending(true), mSaveIndicator(nullptr), mAlertQueueEnabled(true), mBuildingAlert(false), mTimeScale(1.0f),
       mPaused(false), mLastTickTime(environment()->currentTime()), mAccumulator(0.0), mMinimumStep(0.001f),
       mMaximumStep(0.1f), mMinimumFrameRate(10.0f), mCacheMainBundle(true), mMainBundle(nullptr),
-      mCursorType(0), mQuitRequested(false), mAlertCountdown(1.0f), mAchievementWindow(nullptr),
+      mCursorType(0), mQuitRequested(false), mAlertCountdown(1.0f),
       mSerial(registerLiveApplication(this)) {
     // Workers hand their results over through the main queue; it must join the update loop
     // here, on the main thread, before any of them can ask for it.
@@ -230,24 +230,21 @@ void KolvexApplication::toggleSecondaryWindow() {
 }
 
 void KolvexApplication::openSecondaryWindow() {
-    KUWindow* window = new KUWindow();
+    auto window = KFRef<KUWindow>::adopt(new KUWindow());
     window->setName("secondaryWindow");
     secondaryWindowWillOpen(window);
     setSecondaryWindow(window);
     secondaryWindowDidOpen(window);
-    window->release();
 }
 
 void KolvexApplication::closeSecondaryWindow() {
-    KUWindow* window = secondaryWindow();
+    KFRef<KUWindow> window = secondaryWindow();
     if (!window) {
         return;
     }
-    window->retain();
     secondaryWindowWillClose(window);
     setSecondaryWindow(nullptr);
     secondaryWindowDidClose(window);
-    window->release();
 }
 
 void KolvexApplication::shutdown() {
@@ -369,13 +366,12 @@ void KolvexApplication::requestQuit() {
 // would never open a second display's window, and nothing else would show it.
 KFDictionary* KolvexApplication::replayState() {
     KFDictionary* state = new KFDictionary();
-    KFArray* listeners = new KFArray();
+    auto listeners = KFRef<KFArray>::adopt(new KFArray());
     for (ScreenConnectionListener* listener : ScreenNotificationCenter::sharedCenter()->listeners()) {
         KFObject* object = dynamic_cast<KFObject*>(listener);
         listeners->addObject(object ? object->className() : KFString("?"));
     }
     state->setObjectForKey(listeners, KFString("screenListeners"));
-    listeners->release();
     return state;
 }
 
@@ -397,7 +393,8 @@ void KolvexApplication::mountBundles() {
 
     KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
     KFString manifestPath = environment()->pathForResource("Manifest.plist");
-    KFDictionary* manifest = manifestPath.isNull() ? nullptr : KFDictionary::dictionaryWithContentsOfFile(manifestPath);
+    auto manifest = KFRef<KFDictionary>::adopt(
+        manifestPath.isNull() ? nullptr : KFDictionary::dictionaryWithContentsOfFile(manifestPath));
     KFObject* bundles = manifest ? manifest->objectForKey("bundles") : nullptr;
     if (bundles && bundles->objectType() == KFObjectTypeDictionary) {
         KFDictionary* entries = static_cast<KFDictionary*>(bundles);
@@ -416,9 +413,9 @@ void KolvexApplication::mountBundles() {
             if (path.isNull()) {
                 continue;
             }
-            if (BundleFileSystem* bundle = BundleFileSystem::fileSystemWithPath(path, index)) {
+            if (auto bundle = KFRef<BundleFileSystem>::adopt(BundleFileSystem::fileSystemWithPath(path, index))) {
                 fileSystem->addExtension(bundle);
-                bundle->release();
+                // The file system keeps the bundle; the application only names it.
                 if (path.containsString("bundleMain.kbundle")) {
                     mMainBundle = bundle;
                 }
@@ -426,19 +423,16 @@ void KolvexApplication::mountBundles() {
         }
     } else if (!mMainBundle) {
         KFString path = environment()->pathForResource("bundleMain.kbundle");
-        KFFileSystemExtension* bundle = nullptr;
+        KFRef<KFFileSystemExtension> bundle;
         if (!path.isNull()) {
-            bundle = mCacheMainBundle ? static_cast<KFFileSystemExtension*>(CachedBundleFileSystem::fileSystemWithPath(path))
-                                      : BundleFileSystem::fileSystemWithPath(path, nullptr);
+            bundle.resetAdopting(mCacheMainBundle
+                                     ? static_cast<KFFileSystemExtension*>(CachedBundleFileSystem::fileSystemWithPath(path))
+                                     : BundleFileSystem::fileSystemWithPath(path, nullptr));
         }
         if (bundle) {
             mMainBundle = bundle;
             fileSystem->addExtension(bundle);
-            bundle->release();
         }
-    }
-    if (manifest) {
-        manifest->release();
     }
     KGTexture::unloadAllTextures();
 }
@@ -611,7 +605,7 @@ void KolvexApplication::refreshLabels() {
 
 KUViewController* KolvexApplication::scorePlatformViewController() {
     if (!mScorePlatformViewController) {
-        mScorePlatformViewController = new ScorePlatformViewController_Standard();
+        mScorePlatformViewController.resetAdopting(new ScorePlatformViewController_Standard());
     }
     return mScorePlatformViewController;
 }
@@ -645,20 +639,19 @@ KUView* KolvexApplication::frameRateLabel(const KFString& name, const KFString& 
         }
     }
     KFSize size = container->size();
-    KUView* row = new KUView(0.0f, size.height, size.width, height);
+    auto row = KFRef<KUView>::adopt(new KUView(0.0f, size.height, size.width, height));
     row->setName(name);
     row->setBackgroundColor(colour.r, colour.g, colour.b, colour.a);
     container->addSubview(row);
-    row->release();
-    KULabel* label = new KULabel();
+    auto label = KFRef<KULabel>::adopt(new KULabel());
     label->setSize(size.width, height);
     label->setTextColor(1.0f, 1.0f, 1.0f, 1.0f);
     label->setTextAlignment(0x20);
     label->setText(title);
     row->addSubview(label);
-    label->release();
     container->setSize(float(renderWidth()), size.height + height);
-    return row;
+    // The container keeps the row.
+    return row.get();
 }
 
 void KolvexApplication::drawDebugInformation() {
@@ -667,7 +660,7 @@ void KolvexApplication::drawDebugInformation() {
     }
     FrameRateOverlay& bar = overlay();
     if (!bar.container) {
-        bar.container = new KUView(0.0f, 0.0f, 0.0f, 0.0f);
+        bar.container.resetAdopting(new KUView(0.0f, 0.0f, 0.0f, 0.0f));
         bar.container->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
         bar.container->setAlpha(0.3f);
     }
@@ -690,7 +683,7 @@ void KolvexApplication::drawDebugInformation() {
 // The achievement window.
 
 void KolvexApplication::makeAchievementWindow() {
-    mAchievementWindow = new KUWindow();
+    mAchievementWindow.resetAdopting(new KUWindow());
     mAchievementWindow->openInScreen(nullptr);
     KFSize size = mainWindow()->windowSize();
     mAchievementWindow->setSize(size.width, size.height);
@@ -751,9 +744,8 @@ void KolvexApplication::achievementUnlocked(Achievement* achievement) {
     if (!mAchievementWindow) {
         makeAchievementWindow();
     }
-    AchievementPopupViewController* popup = new AchievementPopupViewController(achievement);
+    auto popup = KFRef<AchievementPopupViewController>::adopt(new AchievementPopupViewController(achievement));
     mAchievementWindow->rootViewController(true)->presentViewController(popup, true);
-    popup->release();
 }
 
 void KolvexApplication::achievementLocked(Achievement*) {}
@@ -762,17 +754,15 @@ KolvexApplication::~KolvexApplication() {
     forgetLiveApplication(mSerial);
     GameCenterDelegate::setServiceScreenMaker(nullptr);
     ScorePlatform::setKeyInputSwitch(nullptr);
-    if (mScorePlatformViewController) {
-        mScorePlatformViewController->release();
-    }
+    mScorePlatformViewController.reset();
     mAlertQueue.removeAllObjects();
     KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
     Achievement::removeAchievementListener(this);
     KFFileSystem::sharedFileSystem()->removeListener(this);
     for (auto& entry : mTouches) {
         holdDropTarget(entry.second, nullptr);
-        entry.second->release();
     }
+    mTouches.clear();
     if (mMainWindow) {
         mMainWindow->removeFromSuperview();
         mMainWindow->setParent(nullptr);
@@ -780,6 +770,6 @@ KolvexApplication::~KolvexApplication() {
     }
     if (mAchievementWindow) {
         mAchievementWindow->removeFromSuperview();
-        mAchievementWindow->release();
+        mAchievementWindow.reset();
     }
 }

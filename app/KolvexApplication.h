@@ -15,6 +15,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFFileSystemListener.h"
 #include "foundation/KFPoint.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSize.h"
 #include "foundation/KFString.h"
 #include "ui/KUAlertViewDelegate.h"
@@ -267,6 +268,7 @@ protected:
     // The folder mountBundles starts from: the environment's resource path.
     virtual KFString resourceFolder() const;
 
+    // Held by hand: the game's application takes it over in its own destructor.
     KUWindow* mMainWindow;
     bool mDualScreenEnabled;
     bool mSecondaryScreenToggleAllowed;
@@ -287,8 +289,8 @@ protected:
     KFFileSystemExtension* mMainBundle;
     u32 mCursorType;
     bool mQuitRequested;
-    // The live touches, retained, by finger.
-    std::map<s64, KUTouch*> mTouches;
+    // The live touches by finger.
+    std::map<s64, KFRef<KUTouch>> mTouches;
     // The last wheel turn: its screen (null for all), point, velocity and time left.
     KUScreen* mScrollScreen = nullptr;
     KFPoint mScrollPoint = {0, 0};
@@ -310,8 +312,8 @@ private:
     // The alert queue and the achievement window.
     KFArray mAlertQueue;
     float mAlertCountdown;
-    KUWindow* mAchievementWindow;
-    KUViewController* mScorePlatformViewController = nullptr;
+    KFRef<KUWindow> mAchievementWindow;
+    KFRef<KUViewController> mScorePlatformViewController;
     // Never given to another application: what a worker hands over names the application by it.
     u64 mSerial;
     // Every file-system failure heard takes the next number, on whichever thread it happens;

@@ -77,12 +77,12 @@ KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString&
         return nullptr;
     }
     mBuildingAlert = true;
-    KUAlertView* alert = new KUAlertView(title(), message, this, KFString("OK"), KFString(), false);
+    auto alert = KFRef<KUAlertView>::adopt(new KUAlertView(title(), message, this, KFString("OK"), KFString(), false));
     mBuildingAlert = false;
     alert->setName(name);
     mAlertQueue.addObject(alert);
-    alert->release();
-    return alert;
+    // The queue keeps the alert.
+    return alert.get();
 }
 
 bool KolvexApplication::wasAskedAbout(const KFString& name) const {

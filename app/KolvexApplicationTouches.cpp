@@ -47,10 +47,11 @@ KUTouch* KolvexApplication::touchBegan(s64 key, u32 modifierFlags, u32 tapCount,
     if (view) {
         // A finger that begins again without its end replaces the touch it left.
         dropTouch(key);
-        touch = new KUTouch(view, 0, x, y);
+        auto made = KFRef<KUTouch>::adopt(new KUTouch(view, 0, x, y));
+        touch = made;
         touch->setTapCount(tapCount);
         touch->setModifierFlags(modifierFlags);
-        mTouches[key] = touch;
+        mTouches[key] = std::move(made);
         view->touchBegan(touch);
     }
     handleKeyDown(kTouchKey, 0, 0);
@@ -111,10 +112,9 @@ bool KolvexApplication::pointerMoved(u32 modifierFlags, KUScreen* screen, float 
     if (!view) {
         return false;
     }
-    KUTouch* touch = new KUTouch(view, modifierFlags, x, y);
+    auto touch = KFRef<KUTouch>::adopt(new KUTouch(view, modifierFlags, x, y));
     touch->setTapCount(0);
     view->mouseMoved(touch);
-    touch->release();
     return true;
 }
 
@@ -185,23 +185,18 @@ void KolvexApplication::dropTouch(s64 key) {
     if (found == mTouches.end()) {
         return;
     }
-    KUTouch* touch = found->second;
+    KFRef<KUTouch> touch = std::move(found->second);
     mTouches.erase(found);
     holdDropTarget(touch, nullptr);
-    touch->release();
 }
 
 // The touch does not keep its drop target; the application does, so that a view leaving the
 // window in the middle of a drag is never told about it after it has gone.
 void KolvexApplication::holdDropTarget(KUTouch* touch, KUView* target) {
-    KUResponder* old = touch->dropTarget();
-    if (target) {
-        target->retain();
-    }
-    touch->setDropTarget(target);
-    if (old) {
-        old->release();
-    }
+    // The reference this application took for the old target, and one for the new.
+    auto old = KFRef<KUResponder>::adopt(touch->dropTarget());
+    KFRef<KUView> held(target);
+    touch->setDropTarget(held.take());
 }
 
 void KolvexApplication::scrollWheel(KUScreen* screen, float x, float y, float dx, float dy) {

@@ -53,7 +53,7 @@ Leaderboard::Leaderboard(const KFString& identifier, KFDictionary* entry)
     : mIdentifier(identifier), mValueMultiplier(1.0), mAscending(false), mLocalLimit(10), mRemoteLimit(50),
       mLastLoadTime{0.0, 0.0, 0.0}, mPlaceOffset{0, 0, 0} {
     for (u32 i = 0; i < ListCount; ++i) {
-        mLists[i] = new KFArray();
+        mLists[i].resetAdopting(new KFArray());
     }
     restoreState(entry);
     loadScores(0);
@@ -68,10 +68,9 @@ void Leaderboard::loadLeaderboards(KFDictionary* configuration) {
         KFObject* key = keys.objectAtIndex(i);
         KFObject* entry = configuration->objectForKey(key);
         bool isDictionary = entry != nullptr && entry->objectType() == KFObjectTypeDictionary;
-        Leaderboard* leaderboard =
-            new Leaderboard(key->description(), isDictionary ? static_cast<KFDictionary*>(entry) : nullptr);
+        auto leaderboard = KFRef<Leaderboard>::adopt(
+            new Leaderboard(key->description(), isDictionary ? static_cast<KFDictionary*>(entry) : nullptr));
         registry().setObjectForKey(leaderboard, key);
-        leaderboard->release();
     }
 }
 
@@ -135,9 +134,8 @@ void Leaderboard::submitScore(Score* score) {
     if (!ScorePlatform::usesServiceVariant()) {
         return;
     }
-    LeaderboardUploadTask* upload = LeaderboardUploadTask::uploadTaskWithLeaderboard(this, score);
+    auto upload = KFRef<LeaderboardUploadTask>::adopt(LeaderboardUploadTask::uploadTaskWithLeaderboard(this, score));
     upload->start();
-    upload->release();
 }
 
 // A scope outside the three (negative ones included) loads the global scope.
@@ -152,9 +150,8 @@ void Leaderboard::loadScores(s32 scope) {
         return;
     }
     mLastLoadTime[index] = time;
-    LeaderboardDownloadTask* download = LeaderboardDownloadTask::downloadTaskWithLeaderboard(this, index);
+    auto download = KFRef<LeaderboardDownloadTask>::adopt(LeaderboardDownloadTask::downloadTaskWithLeaderboard(this, index));
     download->start();
-    download->release();
 }
 
 void Leaderboard::scoresDidLoad(s32 scope, u32 error) {
@@ -214,8 +211,7 @@ void Leaderboard::setPlaceOffset(u32 offset, s32 scope) {
 // Cached entries of the wrong kind are skipped, and replaced at the next save.
 void Leaderboard::loadCache() {
     for (u32 i = 0; i < ListCount; ++i) {
-        mLists[i]->release();
-        mLists[i] = new KFArray();
+        mLists[i].resetAdopting(new KFArray());
     }
     KFDictionary* cache = static_cast<KFDictionary*>(ScorePlatform::childOfKind(
         ScorePlatform::settingsSection("leaderboards", false), mIdentifier, KFObjectTypeDictionary, false));
@@ -226,9 +222,7 @@ void Leaderboard::loadCache() {
             if (state == nullptr || state->objectType() != KFObjectTypeDictionary) {
                 continue;
             }
-            Score* score = new Score(static_cast<KFDictionary*>(state));
-            mLists[i]->addObject(score);
-            score->release();
+            mLists[i]->addObject(KFRef<Score>::adopt(new Score(static_cast<KFDictionary*>(state))));
         }
     }
 }
@@ -240,14 +234,11 @@ void Leaderboard::saveCache() {
         return;
     }
     for (u32 i = 0; i < ListCount; ++i) {
-        KFArray* states = new KFArray();
+        auto states = KFRef<KFArray>::adopt(new KFArray());
         for (u32 j = 0; j < mLists[i]->count(); ++j) {
-            KFDictionary* state = new KFDictionary(mLists[i]->objectAtIndex(j)->stateDictionary());
-            states->addObject(state);
-            state->release();
+            states->addObject(KFRef<KFDictionary>::adopt(new KFDictionary(mLists[i]->objectAtIndex(j)->stateDictionary())));
         }
         cache->setObjectForKey(states, ListKeys[i]);
-        states->release();
     }
     KFSettings::sharedSettings()->save(true);
 }
@@ -279,8 +270,4 @@ KFDictionary Leaderboard::stateDictionary() const {
 
 KFString Leaderboard::className() const { return "Leaderboard"; }
 
-Leaderboard::~Leaderboard() {
-    for (u32 i = 0; i < ListCount; ++i) {
-        mLists[i]->release();
-    }
-}
+Leaderboard::~Leaderboard() {}

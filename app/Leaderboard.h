@@ -5,6 +5,7 @@
 // reloads its lists, telling its listeners when an upload or a load has ended.
 #include <functional>
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KFDictionary;
@@ -75,7 +76,7 @@ private:
     KFString mText;
     double mValueMultiplier;
     bool mAscending;
-    KFArray* mLists[ListCount];
+    KFRef<KFArray> mLists[ListCount];
     u32 mLocalLimit;
     u32 mRemoteLimit;
     double mLastLoadTime[3];

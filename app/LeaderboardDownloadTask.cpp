@@ -4,11 +4,7 @@
 #include "app/LeaderboardDownloadTask_GameCenter.h"
 
 LeaderboardDownloadTask::LeaderboardDownloadTask(Leaderboard* leaderboard, s32 scope)
-    : mLeaderboard(leaderboard), mScope(scope), mErrorCode(0) {
-    if (mLeaderboard != nullptr) {
-        mLeaderboard->retain();
-    }
-}
+    : mLeaderboard(leaderboard), mScope(scope), mErrorCode(0) {}
 
 LeaderboardDownloadTask* LeaderboardDownloadTask::downloadTaskWithLeaderboard(Leaderboard* leaderboard, s32 scope) {
     return new LeaderboardDownloadTask_GameCenter(leaderboard, scope);
@@ -39,8 +35,4 @@ void LeaderboardDownloadTask::prerequisiteDidFinish(KFTask* task, bool success) 
 
 KFString LeaderboardDownloadTask::className() const { return "LeaderboardDownloadTask"; }
 
-LeaderboardDownloadTask::~LeaderboardDownloadTask() {
-    if (mLeaderboard != nullptr) {
-        mLeaderboard->release();
-    }
-}
+LeaderboardDownloadTask::~LeaderboardDownloadTask() {}

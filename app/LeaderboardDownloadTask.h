@@ -2,6 +2,7 @@
 // LeaderboardDownloadTask: reloads one scope of a leaderboard and tells the leaderboard how it
 // went (error at least 1 on failure). This base does no work; the factory makes the service
 // variant.
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 
 class Leaderboard;
@@ -22,7 +23,7 @@ public:
     KFString className() const override;
     ~LeaderboardDownloadTask() override;
 protected:
-    Leaderboard* mLeaderboard;
+    KFRef<Leaderboard> mLeaderboard;
     s32 mScope;
     u32 mErrorCode;
 };

@@ -5,14 +5,7 @@
 #include "app/Score.h"
 
 LeaderboardUploadTask::LeaderboardUploadTask(Leaderboard* leaderboard, Score* score)
-    : mLeaderboard(leaderboard), mScore(score), mErrorCode(0) {
-    if (mLeaderboard != nullptr) {
-        mLeaderboard->retain();
-    }
-    if (mScore != nullptr) {
-        mScore->retain();
-    }
-}
+    : mLeaderboard(leaderboard), mScore(score), mErrorCode(0) {}
 
 LeaderboardUploadTask* LeaderboardUploadTask::uploadTaskWithLeaderboard(Leaderboard* leaderboard, Score* score) {
     return new LeaderboardUploadTask_GameCenter(leaderboard, score);
@@ -44,11 +37,4 @@ void LeaderboardUploadTask::prerequisiteDidFinish(KFTask* task, bool success) {
 
 KFString LeaderboardUploadTask::className() const { return "LeaderboardUploadTask"; }
 
-LeaderboardUploadTask::~LeaderboardUploadTask() {
-    if (mLeaderboard != nullptr) {
-        mLeaderboard->release();
-    }
-    if (mScore != nullptr) {
-        mScore->release();
-    }
-}
+LeaderboardUploadTask::~LeaderboardUploadTask() {}

@@ -2,6 +2,7 @@
 // LeaderboardUploadTask: sends one score of a leaderboard to the game service and tells the
 // leaderboard how it went (error at least 1 on failure). This base does no work; the factory
 // makes the service variant.
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 
 class Leaderboard;
@@ -23,7 +24,7 @@ public:
     KFString className() const override;
     ~LeaderboardUploadTask() override;
 protected:
-    Leaderboard* mLeaderboard;
-    Score* mScore;
+    KFRef<Leaderboard> mLeaderboard;
+    KFRef<Score> mScore;
     u32 mErrorCode;
 };

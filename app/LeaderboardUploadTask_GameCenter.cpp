@@ -9,9 +9,7 @@
 
 LeaderboardUploadTask_GameCenter::LeaderboardUploadTask_GameCenter(Leaderboard* leaderboard, Score* score)
     : LeaderboardUploadTask(leaderboard, score) {
-    KFTask* signIn = new ScorePlatform_GameCenter::AuthenticationTask();
-    addPrerequisite(signIn);
-    signIn->release();
+    addPrerequisite(KFRef<KFTask>::adopt(new ScorePlatform_GameCenter::AuthenticationTask()));
 }
 
 s64 LeaderboardUploadTask_GameCenter::remoteValue(double value, double multiplier) {

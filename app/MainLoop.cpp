@@ -119,15 +119,11 @@ float numberIn(KFDictionary* dictionary, const char* key, float fallback) {
     return number ? number->floatValue() : fallback;
 }
 
-// A retained pair of numbers under two keys, as the settings store points and sizes.
-KFDictionary* pairDictionary(const char* firstKey, float first, const char* secondKey, float second) {
-    KFDictionary* pair = new KFDictionary();
-    KFNumber* a = new KFNumber(first);
-    KFNumber* b = new KFNumber(second);
-    pair->setObjectForKey(a, KFString(firstKey));
-    pair->setObjectForKey(b, KFString(secondKey));
-    a->release();
-    b->release();
+// A pair of numbers under two keys, as the settings store points and sizes.
+KFRef<KFDictionary> pairDictionary(const char* firstKey, float first, const char* secondKey, float second) {
+    auto pair = KFRef<KFDictionary>::adopt(new KFDictionary());
+    pair->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(first)), KFString(firstKey));
+    pair->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(second)), KFString(secondKey));
     return pair;
 }
 
@@ -220,11 +216,10 @@ std::string resourceFolderProblem(const std::string& directory, const char* cons
             return std::string("\"") + *name + "\" is missing";
         }
         if (KFString(*name).hasSuffix(".kinterface")) {
-            KFObject* tree = propertyListWithFile(KFString(path.c_str()), false);
+            auto tree = KFRef<KFObject>::adopt(propertyListWithFile(KFString(path.c_str()), false));
             if (!tree) {
                 return std::string("\"") + *name + "\" cannot be read";
             }
-            tree->release();
         }
     }
     return std::string();
@@ -258,7 +253,7 @@ MainLoop::MainLoop()
     : mWindow(nullptr), mContext(nullptr), mOwnsWindow(false), mApplication(nullptr), mQuit(false),
       mSuspended(false), mFullScreen(false), mMaximised(false), mCursor(nullptr), mCursorType(0),
       mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0), mLayout(0),
-      mSteppedClock(-1.0), mReplay(nullptr), mPasses(0) {
+      mSteppedClock(-1.0), mPasses(0) {
     const char* frames = getenv("KVX_QUIT_AFTER_FRAMES");
     if (frames) {
         mQuitAfterFrames = static_cast<u32>(strtoul(frames, nullptr, 10));
@@ -354,13 +349,12 @@ bool MainLoop::loadReplay() {
     if (!path || !*path || mReplay) {
         return true;
     }
-    ReplayScript* replay = new ReplayScript();
+    auto replay = KFRef<ReplayScript>::adopt(new ReplayScript());
     if (!replay->load(path)) {
         fprintf(stderr, "replay %s: %s\n", path, replay->error().c_str());
-        replay->release();
         return false;
     }
-    mReplay = replay;
+    mReplay = std::move(replay);
     if (mSteppedClock < 0.0) {
         mSteppedClock = kSteppedClockStart;
     }
@@ -383,11 +377,9 @@ void MainLoop::startApplication(int argc, char** argv) {
     if (!mApplication) {
         return;
     }
-    KFArray arguments;
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
     for (int i = 0; i < argc; i++) {
-        KFString* argument = new KFString(argv[i]);
-        arguments.addObject(argument);
-        argument->release();
+        arguments->addObject(KFRef<KFString>::adopt(new KFString(argv[i])));
     }
     // "KVX_RAND_SEED": a test hook, so a run repeats its chances.
     const char* seed = getenv("KVX_RAND_SEED");
@@ -399,7 +391,7 @@ void MainLoop::startApplication(int argc, char** argv) {
     setRenderWidth(kRenderWidth);
     setRenderHeight(kRenderHeight);
     mApplication->mainWindow();
-    mApplication->didFinishLaunching(arguments);
+    mApplication->didFinishLaunching(*arguments);
     SDL_SetWindowTitle(mWindow, mApplication->title().cString());
     addGameControllerMappings();
 }
@@ -441,8 +433,7 @@ int MainLoop::shutDown() {
     if (mReplay) {
         // A replay that stopped early or lost a shot or dump is a failed run.
         status = mReplay->finished() && mReplay->failures() == 0 ? 0 : 2;
-        mReplay->release();
-        mReplay = nullptr;
+        mReplay.reset();
     }
     if (mOwnsWindow) {
         releaseSDL(mWindow, mContext);
@@ -820,15 +811,11 @@ void MainLoop::saveWindowFrame() {
     int height = 0;
     SDL_GetWindowPosition(mWindow, &x, &y);
     SDL_GetWindowSize(mWindow, &width, &height);
-    KFDictionary* frame = new KFDictionary();
-    KFDictionary* origin = pairDictionary("x", static_cast<float>(x), "y", static_cast<float>(y));
-    KFDictionary* size = pairDictionary("width", static_cast<float>(width), "height", static_cast<float>(height));
-    frame->setObjectForKey(origin, KFString("origin"));
-    frame->setObjectForKey(size, KFString("size"));
-    origin->release();
-    size->release();
+    auto frame = KFRef<KFDictionary>::adopt(new KFDictionary());
+    frame->setObjectForKey(pairDictionary("x", static_cast<float>(x), "y", static_cast<float>(y)), KFString("origin"));
+    frame->setObjectForKey(pairDictionary("width", static_cast<float>(width), "height", static_cast<float>(height)),
+                           KFString("size"));
     settings()->setObjectForKey(frame, kWindowFrameKey);
-    frame->release();
 }
 
 void MainLoop::applyWindowMode(bool fullScreen) {

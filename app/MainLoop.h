@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/input/PlatformInputDelegate.h"
+#include "foundation/KFRef.h"
 
 class ExternalDisplay;
 class KolvexApplication;
@@ -141,7 +142,7 @@ protected:
     // The stepped clock's time ("KVX_STEP_CLOCK"), or −1 for the real clock.
     double mSteppedClock;
     // The replay test hook's script (null without one) and the passes run so far.
-    ReplayScript* mReplay;
+    KFRef<ReplayScript> mReplay;
     u32 mPasses;
 };
 

@@ -6,6 +6,7 @@
 #include "app/ScorePlatform.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 namespace {
@@ -27,11 +28,8 @@ Privilege::Privilege(u32 identifier) : mIdentifier(identifier), mEnabled(false) 
 void Privilege::loadPrivileges(KFDictionary* configuration) {
     if (privilegeWithIdentifier(0) == nullptr) {
         // The registry keeps its key, so the key lives on the heap.
-        KFNumber* key = new KFNumber(0u);
-        Privilege* privilege = new Privilege(0);
-        privileges().setObjectForKey(privilege, key);
-        privilege->release();
-        key->release();
+        privileges().setObjectForKey(KFRef<Privilege>::adopt(new Privilege(0)),
+                                     KFRef<KFNumber>::adopt(new KFNumber(0u)));
     }
     // The entry itself is the privilege's dictionary; only the values inside it are keyed by platform.
     KFObject* multiplayer = configuration != nullptr ? configuration->objectForKey("multiplayer") : nullptr;
@@ -43,8 +41,7 @@ void Privilege::loadPrivileges(KFDictionary* configuration) {
 }
 
 Privilege* Privilege::privilegeWithIdentifier(u32 identifier) {
-    KFNumber key(identifier);
-    return static_cast<Privilege*>(privileges().objectForKey(&key));
+    return static_cast<Privilege*>(privileges().objectForKey(KFRef<KFNumber>::adopt(new KFNumber(identifier))));
 }
 
 void Privilege::addPrivilegeListener(PrivilegeListener* listener) {
@@ -65,9 +62,8 @@ void Privilege::check() {
         notifyListeners(true);
         return;
     }
-    PrivilegeCheckTask* task = PrivilegeCheckTask::checkTaskWithPrivilege(this);
+    auto task = KFRef<PrivilegeCheckTask>::adopt(PrivilegeCheckTask::checkTaskWithPrivilege(this));
     task->start();
-    task->release();
 }
 
 KFString Privilege::className() const { return "Privilege"; }

@@ -4,14 +4,7 @@
 #include "app/ScorePlatformUser.h"
 
 PrivilegeCheckTask::PrivilegeCheckTask(Privilege* privilege, ScorePlatformUser* user)
-    : mPrivilege(privilege), mUser(user), mResult(true) {
-    if (mPrivilege != nullptr) {
-        mPrivilege->retain();
-    }
-    if (mUser != nullptr) {
-        mUser->retain();
-    }
-}
+    : mPrivilege(privilege), mUser(user), mResult(true) {}
 
 PrivilegeCheckTask* PrivilegeCheckTask::checkTaskWithPrivilege(Privilege* privilege) {
     return new PrivilegeCheckTask(privilege, ScorePlatformUser::localUser());
@@ -32,11 +25,4 @@ void PrivilegeCheckTask::didFail() { didSucceed(); }
 
 KFString PrivilegeCheckTask::className() const { return "PrivilegeCheckTask"; }
 
-PrivilegeCheckTask::~PrivilegeCheckTask() {
-    if (mPrivilege != nullptr) {
-        mPrivilege->release();
-    }
-    if (mUser != nullptr) {
-        mUser->release();
-    }
-}
+PrivilegeCheckTask::~PrivilegeCheckTask() {}

@@ -1,6 +1,7 @@
 #pragma once
 // PrivilegeCheckTask: asks whether the local user holds a privilege; the answer reaches the
 // privilege's listeners.
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 
 class Privilege;
@@ -18,7 +19,7 @@ public:
     KFString className() const override;
     ~PrivilegeCheckTask() override;
 private:
-    Privilege* mPrivilege;
-    ScorePlatformUser* mUser;
+    KFRef<Privilege> mPrivilege;
+    KFRef<ScorePlatformUser> mUser;
     bool mResult;
 };

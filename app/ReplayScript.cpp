@@ -14,6 +14,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 
 namespace {
 // A replay file is a page of text, never more.
@@ -364,13 +365,9 @@ bool ReplayScript::writeDisplayShot(const Step& step) {
 }
 
 bool ReplayScript::writeDump(const Step& step, u32 pass, KolvexApplication* application) {
-    KFDictionary* state = application ? application->replayState() : new KFDictionary();
-    KFNumber* number = new KFNumber(pass);
-    state->setObjectForKey(number, KFString("pass"));
-    number->release();
-    bool written = writeJSONPropertyList(state, KFString(step.file.c_str()), false, nullptr);
-    state->release();
-    return written;
+    auto state = KFRef<KFDictionary>::adopt(application ? application->replayState() : new KFDictionary());
+    state->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(pass)), KFString("pass"));
+    return writeJSONPropertyList(state, KFString(step.file.c_str()), false, nullptr);
 }
 
 ReplayScript::~ReplayScript() {

@@ -30,7 +30,7 @@ KFString stringOf(KFObject* object) {
 
 } // namespace
 
-Score::Score(KFDictionary* state) : mValue(0), mMyScore(false), mData(nullptr) { restoreState(state); }
+Score::Score(KFDictionary* state) : mValue(0), mMyScore(false) { restoreState(state); }
 
 void Score::setValue(u64 value) { mValue = value; }
 void Score::setName(const KFString& name) { mName = name; }
@@ -39,12 +39,6 @@ void Score::setUserName(const KFString& userName) { mUserName = userName; }
 KFString Score::userName() const { return mUserName; }
 
 void Score::setData(KFObject* data) {
-    if (data != nullptr) {
-        data->retain();
-    }
-    if (mData != nullptr) {
-        mData->release();
-    }
     mData = data;
 }
 

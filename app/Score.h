@@ -1,6 +1,7 @@
 #pragma once
 // Score: one entry of a leaderboard list; reads and writes its state dictionary ("name",
 // "userName", "value", "data", "isMyScore").
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KFDictionary;
@@ -38,7 +39,7 @@ private:
     KFString mName;
     KFString mUserName;
     bool mMyScore;
-    KFObject* mData;
+    KFRef<KFObject> mData;
 };
 
 // Sort functions for score lists; 0 when either is not a Score.

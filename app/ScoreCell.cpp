@@ -14,7 +14,7 @@ void showText(KULabel* label, const KFString& text) {
 } // namespace
 
 ScoreCell::ScoreCell(const KFString& reuseIdentifier, KUTableView* tableView)
-    : KUTableCell(reuseIdentifier, tableView, KFString("ScoreCell")), mScore(nullptr), mPlace(0),
+    : KUTableCell(reuseIdentifier, tableView, KFString("ScoreCell")), mPlace(0),
       mPlaceLabel(dynamic_cast<KULabel*>(viewWithObjectID("rankLabel"))),
       mNameLabel(dynamic_cast<KULabel*>(viewWithObjectID("nameLabel"))),
       mUserNameLabel(dynamic_cast<KULabel*>(viewWithObjectID("userNameLabel"))),
@@ -22,12 +22,6 @@ ScoreCell::ScoreCell(const KFString& reuseIdentifier, KUTableView* tableView)
       mNeedsUpdate(true) {}
 
 void ScoreCell::setScore(Score* score) {
-    if (score) {
-        score->retain();
-    }
-    if (mScore) {
-        mScore->release();
-    }
     mScore = score;
     markForUpdate();
 }
@@ -75,8 +69,4 @@ KFString ScoreCell::className() const {
     return "ScoreCell";
 }
 
-ScoreCell::~ScoreCell() {
-    if (mScore) {
-        mScore->release();
-    }
-}
+ScoreCell::~ScoreCell() {}

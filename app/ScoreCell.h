@@ -2,6 +2,7 @@
 // ScoreCell: a row of the leaderboard ("ScoreCell.kinterface"): the place, the score's name
 // and player, and its value. The labels are brought up to date at the next layout after the
 // score or the place changed.
+#include "foundation/KFRef.h"
 #include "ui/KUTableCell.h"
 
 class KULabel;
@@ -27,7 +28,7 @@ public:
 private:
     void markForUpdate();
 
-    Score* mScore;
+    KFRef<Score> mScore;
     u32 mPlace;
     KULabel* mPlaceLabel;
     KULabel* mNameLabel;

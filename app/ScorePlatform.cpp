@@ -10,6 +10,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFUpdateLoop.h"
 
@@ -53,11 +54,9 @@ ScorePlatform* ScorePlatform::sharedPlatform() {
     ScorePlatform* platform = new ScorePlatform_GameCenter();
     sharedSlot() = platform;
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource("ScorePlatform.plist");
-    KFDictionary* configuration = !path.isNull() ? dictionaryWithPropertyListFile(path, false) : nullptr;
+    auto configuration =
+        KFRef<KFDictionary>::adopt(!path.isNull() ? dictionaryWithPropertyListFile(path, false) : nullptr);
     loadConfiguration(configuration);
-    if (configuration != nullptr) {
-        configuration->release();
-    }
     KFUpdateLoop::sharedUpdateLoop()->addUpdatableObject(platform);
     return platform;
 }
@@ -71,14 +70,13 @@ void ScorePlatform::setSharedPlatform(ScorePlatform* platform) {
     if (platform == sharedSlot()) {
         return;
     }
-    if (platform != nullptr) {
-        platform->retain();
+    // The slot keeps a reference of its own; the one it held goes once the new one is in.
+    KFRef<ScorePlatform> held(platform);
+    auto replaced = KFRef<ScorePlatform>::adopt(sharedSlot());
+    if (replaced) {
+        KFUpdateLoop::sharedUpdateLoop()->removeUpdatableObject(replaced);
     }
-    if (sharedSlot() != nullptr) {
-        KFUpdateLoop::sharedUpdateLoop()->removeUpdatableObject(sharedSlot());
-        sharedSlot()->release();
-    }
-    sharedSlot() = platform;
+    sharedSlot() = held.take();
     // Whichever way it came, the shared platform is the one stepped.
     if (platform != nullptr) {
         KFUpdateLoop::sharedUpdateLoop()->addUpdatableObject(platform);
@@ -129,9 +127,7 @@ KFDictionary* ScorePlatform::settingsSection(const KFString& key, bool create) {
         if (!create) {
             return nullptr;
         }
-        KFDictionary* fresh = new KFDictionary();
-        settings->setObjectForKey(fresh, "ScorePlatform");
-        fresh->release();
+        settings->setObjectForKey(KFRef<KFDictionary>::adopt(new KFDictionary()), "ScorePlatform");
         root = dictionaryOrNull(settings->objectForKey("ScorePlatform"));
         if (root == nullptr) {
             return nullptr;
@@ -151,11 +147,11 @@ KFObject* ScorePlatform::childOfKind(KFDictionary* parent, const KFString& key, 
     if (!create) {
         return nullptr;
     }
-    KFObject* fresh = type == KFObjectTypeArray ? static_cast<KFObject*>(new KFArray())
-                                                : static_cast<KFObject*>(new KFDictionary());
+    auto fresh = KFRef<KFObject>::adopt(type == KFObjectTypeArray ? static_cast<KFObject*>(new KFArray())
+                                                                  : static_cast<KFObject*>(new KFDictionary()));
     parent->setObjectForKey(fresh, key);
-    fresh->release();
-    return fresh;
+    // The parent keeps the child.
+    return fresh.get();
 }
 
 u32 ScorePlatform::count() {
@@ -184,9 +180,9 @@ void ScorePlatform::hook1() {}
 
 void ScorePlatform::showGamercard(const KFString& userIdentifier) {
     setKeyInputEnabled(false);
-    ScorePlatformShowGamercardTask* task = ScorePlatformShowGamercardTask::taskWithUserIdentifier(userIdentifier);
+    auto task = KFRef<ScorePlatformShowGamercardTask>::adopt(
+        ScorePlatformShowGamercardTask::taskWithUserIdentifier(userIdentifier));
     task->start();
-    task->release();
     setKeyInputEnabled(true);
 }
 

@@ -1,5 +1,6 @@
 #include "app/ScorePlatformViewController.h"
 
+#include "foundation/KFRef.h"
 #include "ui/KUView.h"
 
 ScorePlatformViewController::ScorePlatformViewController() {}
@@ -10,10 +11,9 @@ ScorePlatformViewController::ScorePlatformViewController(const KFString& interfa
 // The opaque background keeps the game from showing through while the service's own screen
 // is shown over it.
 void ScorePlatformViewController::loadView() {
-    KUView* view = new KUView();
+    auto view = KFRef<KUView>::adopt(new KUView());
     view->setBackgroundColor(0, 0, 0, 1);
     setView(view);
-    view->release();
 }
 
 KFString ScorePlatformViewController::className() const {

@@ -64,9 +64,7 @@ void ScorePlatformViewController_Standard::nextScope() {
 
 void ScorePlatformViewController_Standard::showAchievements() {
     AudioEngine::sharedEngine()->playSound(KFString("UIAction"));
-    AchievementsViewController* list = new AchievementsViewController();
-    presentViewController(list, true);
-    list->release();
+    presentViewController(KFRef<AchievementsViewController>::adopt(new AchievementsViewController()), true);
 }
 
 void ScorePlatformViewController_Standard::reloadScores() {
@@ -88,14 +86,8 @@ void ScorePlatformViewController_Standard::achievementUnlocked(Achievement*) {}
 void ScorePlatformViewController_Standard::achievementLocked(Achievement*) {}
 
 void ScorePlatformViewController_Standard::setLeaderboard(Leaderboard* leaderboard, bool force) {
-    if (!force && leaderboard == mLeaderboard) {
+    if (!force && leaderboard == mLeaderboard.get()) {
         return;
-    }
-    if (leaderboard) {
-        leaderboard->retain();
-    }
-    if (mLeaderboard) {
-        mLeaderboard->release();
     }
     mLeaderboard = leaderboard;
     if (!isViewLoaded()) {
@@ -157,12 +149,11 @@ bool ScorePlatformViewController_Standard::isShown() const {
 }
 
 void ScorePlatformViewController_Standard::goBack() {
-    retain();
+    KFRef<ScorePlatformViewController_Standard> keptAlive(this);
     // Popped from the navigation stack it tops, else dismissed by its presenter.
     dismiss(true);
     // As the service's own screen, leaving it closes the service screen too.
     GameCenterDelegate::sharedGameCenterDelegate()->serviceScreenDidLeave(this);
-    release();
 }
 
 void ScorePlatformViewController_Standard::scorePlatformNotification2() {
@@ -240,7 +231,6 @@ void ScorePlatformViewController_Standard::viewDidAppear(bool animated) {
     Leaderboard::addLeaderboardListener(this);
     stopListeningToPlatform();
     mListenedPlatform = ScorePlatform::sharedPlatform();
-    mListenedPlatform->retain();
     mListenedPlatform->addListener(this);
 }
 
@@ -259,8 +249,7 @@ void ScorePlatformViewController_Standard::stopListening() {
 void ScorePlatformViewController_Standard::stopListeningToPlatform() {
     if (mListenedPlatform) {
         mListenedPlatform->removeListener(this);
-        mListenedPlatform->release();
-        mListenedPlatform = nullptr;
+        mListenedPlatform.reset();
     }
 }
 
@@ -317,13 +306,12 @@ void ScorePlatformViewController_Standard::keyUp(u32 keyCode, u32 modifierFlags)
 }
 
 void ScorePlatformViewController_Standard::update(float elapsed) {
-    retain();
+    KFRef<ScorePlatformViewController_Standard> keptAlive(this);
     ScorePlatformViewController::update(elapsed);
     if (isViewLoaded() && mMoreScoresImageView && mLeaderboardTable) {
         float seen = mLeaderboardTable->contentOffset().y + mLeaderboardTable->size().height;
         mMoreScoresImageView->setHidden(seen >= mLeaderboardTable->contentSize().height);
     }
-    release();
 }
 
 KFString ScorePlatformViewController_Standard::className() const {
@@ -334,8 +322,5 @@ ScorePlatformViewController_Standard::~ScorePlatformViewController_Standard() {
     stopListening();
     if (mLeaderboardTable) {
         mLeaderboardTable->setDataSource(nullptr);
-    }
-    if (mLeaderboard) {
-        mLeaderboard->release();
     }
 }

@@ -8,6 +8,7 @@
 #include "app/LeaderboardListener.h"
 #include "app/ScorePlatformListener.h"
 #include "app/ScorePlatformViewController.h"
+#include "foundation/KFRef.h"
 #include "ui/KUTableView.h"
 
 class KUButton;
@@ -86,8 +87,8 @@ private:
     KUButton* mAchievementsButton;
     KUButton* mBackButton;
     KUImageView* mMoreScoresImageView;
-    Leaderboard* mLeaderboard;
-    ScorePlatform* mListenedPlatform;
+    KFRef<Leaderboard> mLeaderboard;
+    KFRef<ScorePlatform> mListenedPlatform;
     u32 mScope;
     KFArray mScopeNames;
 };

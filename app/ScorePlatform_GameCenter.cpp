@@ -6,13 +6,14 @@
 #include "app/platform/MainQueue.h"
 #include "app/platform/SystemLog.h"
 #include "foundation/KFMutex.h"
+#include "foundation/KFRef.h"
 
 namespace {
 
 // The sign-in state shared by every authentication task.
 struct SignIn {
     KFMutex mutex{KFString(""), false};
-    std::vector<KFTask*> waiting;
+    std::vector<KFRef<KFTask>> waiting;
     bool handlerInstalled = false;
     bool outcomeKnown = false;
 };
@@ -32,8 +33,7 @@ void ScorePlatform_GameCenter::AuthenticationTask::run() {
     SignIn& state = signInState();
     if (!state.handlerInstalled) {
         state.handlerInstalled = true;
-        retain();
-        withLock(state.mutex, [&] { state.waiting.push_back(this); });
+        withLock(state.mutex, [&] { state.waiting.push_back(KFRef<KFTask>(this)); });
         // Taken here, on the main thread: the handler answers on a worker, which must not be
         // the one to make the queue and put it on the update loop.
         MainQueue* queue = MainQueue::sharedQueue();
@@ -48,8 +48,7 @@ void ScorePlatform_GameCenter::AuthenticationTask::run() {
         finish(playerAuthenticated());
         return;
     }
-    retain();
-    state.waiting.push_back(this);
+    state.waiting.push_back(KFRef<KFTask>(this));
     state.mutex.unlock();
 }
 
@@ -60,9 +59,7 @@ KFString ScorePlatform_GameCenter::AuthenticationTask::className() const {
 ScorePlatform_GameCenter::AuthenticationTask::~AuthenticationTask() {}
 
 ScorePlatform_GameCenter::ScorePlatform_GameCenter() {
-    AuthenticationTask* task = new AuthenticationTask();
-    task->start();
-    task->release();
+    KFRef<AuthenticationTask>::adopt(new AuthenticationTask())->start();
 }
 
 // On the main thread, through the main queue.
@@ -82,29 +79,29 @@ void ScorePlatform_GameCenter::authenticationAnswered(const std::string& error) 
 // and add to the waiting set: so the set is taken out under the mutex and finished after.
 void ScorePlatform_GameCenter::finishSignIn() {
     SignIn& state = signInState();
-    std::vector<KFTask*> waiting;
+    std::vector<KFRef<KFTask>> waiting;
     state.mutex.lock();
     state.outcomeKnown = true;
     waiting.swap(state.waiting);
     state.mutex.unlock();
     bool authenticated = playerAuthenticated();
-    for (KFTask* task : waiting) {
+    for (KFRef<KFTask>& task : waiting) {
         task->finish(authenticated);
-        task->release();
+        task.reset();
     }
 }
 
 void ScorePlatform_GameCenter::resetSignIn() {
     SignIn& state = signInState();
-    std::vector<KFTask*> waiting;
+    std::vector<KFRef<KFTask>> waiting;
     state.mutex.lock();
     waiting.swap(state.waiting);
     state.handlerInstalled = false;
     state.outcomeKnown = false;
     state.mutex.unlock();
-    for (KFTask* task : waiting) {
+    for (KFRef<KFTask>& task : waiting) {
         task->finish(false);
-        task->release();
+        task.reset();
     }
 }
 

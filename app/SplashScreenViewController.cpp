@@ -70,7 +70,7 @@ bool readsExactlyOneInt(const char* format) {
 
 SplashScreenViewController::SplashScreenViewController(const KFString& interfaceName)
     : KUViewController(interfaceName), mHoldTime(kDefaultHoldTime), mSkippable(true), mFinished(false),
-      mMovieImageView(nullptr), mFrameIndex(0), mListeners(nullptr), mFrameLoader(nullptr) {}
+      mMovieImageView(nullptr), mFrameIndex(0) {}
 
 KFString SplashScreenViewController::className() const {
     return "SplashScreenViewController";
@@ -81,11 +81,9 @@ void SplashScreenViewController::addListener(SplashScreenViewControllerListener*
         return;
     }
     if (!mListeners) {
-        mListeners = new KFSet();
+        mListeners.resetAdopting(new KFSet());
     }
-    KFPointer* pointer = new KFPointer(listener, false);
-    mListeners->addObject(pointer);
-    pointer->release();
+    mListeners->addObject(KFRef<KFPointer>::adopt(new KFPointer(listener, false)));
 }
 
 void SplashScreenViewController::setSkippable(bool skippable) {
@@ -129,7 +127,7 @@ void SplashScreenViewController::finish() {
         return;
     }
     mFinished = true;
-    retain();
+    KFRef<SplashScreenViewController> keptAlive(this);
     KUNavigationController* navigation = navigationController();
     // Only the top of a stack is popped: popping from below would take another screen away.
     if (navigation && navigation->topViewController() == this) {
@@ -137,7 +135,6 @@ void SplashScreenViewController::finish() {
     } else {
         dismiss(true);
     }
-    release();
 }
 
 KFString SplashScreenViewController::rootViewName() {
@@ -177,7 +174,7 @@ void SplashScreenViewController::viewDidAppear(bool animated) {
 
 // The root view goes so that its images can be unloaded; its name stays for the listeners.
 void SplashScreenViewController::viewDidDisappear(bool animated) {
-    retain();
+    KFRef<SplashScreenViewController> keptAlive(this);
     KUViewController::viewDidDisappear(animated);
     removeKeyObserver(this);
     if (isViewLoaded()) {
@@ -188,34 +185,31 @@ void SplashScreenViewController::viewDidDisappear(bool animated) {
     if (mListeners) {
         mListeners->removeAllObjects();
     }
-    release();
 }
 
 template <typename Tell> void SplashScreenViewController::tellListeners(Tell tell) {
     if (!mListeners) {
         return;
     }
-    retain();
+    KFRef<SplashScreenViewController> keptAlive(this);
     // A listener may add listeners while it is told: the walk goes over a snapshot.
     KFArray listeners = mListeners->allObjects();
     for (u32 i = 0; i < listeners.count(); i++) {
         tell(static_cast<SplashScreenViewControllerListener*>(
             static_cast<KFPointer*>(listeners.objectAtIndex(i))->pointerValue()));
     }
-    release();
 }
 
 // MARK: The frame's work
 
 void SplashScreenViewController::update(float elapsed) {
-    retain();
+    KFRef<SplashScreenViewController> keptAlive(this);
     KUViewController::update(elapsed);
     if (isMoviePlaying()) {
         showNextFrame();
     } else {
         countDownHoldTime(elapsed);
     }
-    release();
 }
 
 bool SplashScreenViewController::isMoviePlaying() const {
@@ -260,23 +254,20 @@ void SplashScreenViewController::startFrameLoad(s32 index, bool inBackground) {
         mFrameLoader->addFrame(frameName(index));
         return;
     }
-    MovieFrameLoadTask* task = new MovieFrameLoadTask(frameName(index));
+    auto task = KFRef<MovieFrameLoadTask>::adopt(new MovieFrameLoadTask(frameName(index)));
     task->setRunsInBackground(inBackground);
     if (inBackground) {
         task->setWaitsForFrames(true);
         mFrameLoader = task;
-        task->retain();
     }
     task->start();
-    task->release();
 }
 
 // The worker loads what it was given and ends; its task completes at a later step.
 void SplashScreenViewController::endFrameLoads() {
     if (mFrameLoader) {
         mFrameLoader->endFrames();
-        mFrameLoader->release();
-        mFrameLoader = nullptr;
+        mFrameLoader.reset();
     }
 }
 
@@ -303,7 +294,4 @@ void SplashScreenViewController::touchEnded(KUTouch*) {
 SplashScreenViewController::~SplashScreenViewController() {
     removeKeyObserver(this);
     endFrameLoads();
-    if (mListeners) {
-        mListeners->release();
-    }
 }

@@ -5,6 +5,7 @@
 // time and then leaves its navigation controller (or whoever shows it). A key release or a
 // finished touch ends it early when it is skippable. Listeners hear it appear and go; the
 // game's application chains the splashes that way, telling them apart by their root view's name.
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "foundation/KFString.h"
 #include "ui/KUViewController.h"
@@ -89,8 +90,8 @@ private:
     s32 mFrameIndex;
     KFString mMovieName;
     KFString mSoundName;
-    KFSet* mListeners;
+    KFRef<KFSet> mListeners;
     KFString mRootViewName;
     // The one task, and so the one worker, that loads the movie's later frames while it plays.
-    MovieFrameLoadTask* mFrameLoader;
+    KFRef<MovieFrameLoadTask> mFrameLoader;
 };

@@ -4,7 +4,6 @@
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
-#include "foundation/KFPointer.h"
 #include "foundation/KFUpdateLoop.h"
 
 namespace {
@@ -28,7 +27,7 @@ AudioEngine* AudioEngine::existingSharedEngine() {
 
 AudioEngine::AudioEngine(kmix::Mixer* mixer)
     : mSoundVolume(1.0f), mMusicVolume(1.0f), mSoundEnabled(true), mMusicEnabled(true), mMixer(mixer),
-      mMusicGroup(0), mSoundGroup(0), mMusicSource(nullptr), mPreviousMusicSource(nullptr), mMusicVoice(0), mMasterVolume(1.0f) {
+      mMusicGroup(0), mSoundGroup(0), mMusicVoice(0), mMasterVolume(1.0f) {
     // Without an audio device the engine keeps its bookkeeping and nothing is heard.
     mMixer->init(kmix::Mixer::CLIP_ROUNDOFF, kmix::Mixer::AUTO, kmix::Mixer::SAMPLE_RATE, 0, kmix::Mixer::CHANNELS);
     mMusicGroup = mMixer->createVoiceGroup();
@@ -118,7 +117,7 @@ void AudioEngine::reportCutPiece(const KFString& path, const KFData* data) {
 
 kmix::Wav* AudioEngine::cachedSound(const KFString& path) const {
     KFObject* entry = mSoundCache.objectForKey(path);
-    return entry ? static_cast<kmix::Wav*>(static_cast<KFPointer*>(entry)->pointerValue()) : nullptr;
+    return static_cast<kmix::Wav*>(entry);
 }
 
 void AudioEngine::loadSound(const KFString& name) {
@@ -126,25 +125,22 @@ void AudioEngine::loadSound(const KFString& name) {
     if (path.length() == 0) {
         return;
     }
-    KFData* data = KFData::dataWithContentsOfFile(path);
+    auto data = KFRef<KFData>::adopt(KFData::dataWithContentsOfFile(path));
     if (!data) {
         return;
     }
-    kmix::Wav* wav = new kmix::Wav();
+    auto wav = KFRef<kmix::Wav>::adopt(new kmix::Wav());
     s32 result = wav->loadMem(static_cast<const u8*>(data->bytes()), data->length());
     if (result == kmix::AudioSource::LOAD_OK) {
         reportCutPiece(path, data);
     }
-    data->release();
+    data.reset();
     if (result != kmix::AudioSource::LOAD_OK) {
         reportUndecodedFile(path);
-        wav->release();
         return;
     }
     unloadSound(name);
-    KFPointer* holder = new KFPointer(wav, false);
-    mSoundCache.setObjectForKey(holder, path);
-    holder->release();
+    mSoundCache.setObjectForKey(wav, path);
 }
 
 void AudioEngine::unloadSound(const KFString& name) {
@@ -155,7 +151,6 @@ void AudioEngine::unloadSound(const KFString& name) {
     }
     mMixer->stopAudioSource(*wav);
     // The Wav hands its samples to the mixer, which frees them once no voice can read them.
-    wav->release();
     mSoundCache.removeObjectForKey(path);
 }
 
@@ -178,7 +173,7 @@ bool AudioEngine::playMusic(const KFString& name, s32 loopCount, float volume) {
         return false;
     }
     stopMusic();
-    kmix::WavStream* source = musicSourceForPath(path);
+    KFRef<kmix::WavStream> source = musicSourceForPath(path);
     if (!source) {
         return false;
     }
@@ -186,43 +181,37 @@ bool AudioEngine::playMusic(const KFString& name, s32 loopCount, float volume) {
         // Cuts short the fade stopMusic began.
         mMixer->stopAudioSource(*mMusicSource);
     }
-    if (mMusicSource && source != mMusicSource) {
+    if (mMusicSource && source.get() != mMusicSource.get()) {
         // The piece left stays read for a change back.
-        if (mPreviousMusicSource && mPreviousMusicSource != source) {
-            mPreviousMusicSource->release();
-        }
         mPreviousMusicSource = mMusicSource;
         mPreviousMusicPath = mMusicSourcePath;
     }
-    mMusicSource = source;
+    mMusicSource = std::move(source);
     mMusicSourcePath = path;
     startMusicVoice(loopCount, volume);
     mCurrentMusicPath = path;
     return true;
 }
 
-kmix::WavStream* AudioEngine::musicSourceForPath(const KFString& path) {
+KFRef<kmix::WavStream> AudioEngine::musicSourceForPath(const KFString& path) {
     if (mMusicSource && path.isEqualToString(mMusicSourcePath)) {
         return mMusicSource;
     }
     if (mPreviousMusicSource && path.isEqualToString(mPreviousMusicPath)) {
-        kmix::WavStream* previous = mPreviousMusicSource;
-        mPreviousMusicSource = nullptr;
         mPreviousMusicPath = KFString();
-        return previous;
+        return std::move(mPreviousMusicSource);
     }
-    KFData* data = KFData::dataWithContentsOfFile(path);
+    auto data = KFRef<KFData>::adopt(KFData::dataWithContentsOfFile(path));
     if (!data) {
         return nullptr;
     }
-    kmix::WavStream* source = new kmix::WavStream();
+    auto source = KFRef<kmix::WavStream>::adopt(new kmix::WavStream());
     // A piece that does not decode plays as silence, named.
     if (source->loadMem(static_cast<const u8*>(data->bytes()), data->length()) != kmix::AudioSource::LOAD_OK) {
         reportUndecodedFile(path);
     } else {
         reportCutPiece(path, data);
     }
-    data->release();
     return source;
 }
 
@@ -252,10 +241,7 @@ bool AudioEngine::stopMusic() {
 
 void AudioEngine::forgetPreviousMusic() {
     // The piece left was stopped when the next began: no voice plays it any more.
-    if (mPreviousMusicSource) {
-        mPreviousMusicSource->release();
-        mPreviousMusicSource = nullptr;
-    }
+    mPreviousMusicSource.reset();
     mPreviousMusicPath = KFString();
 }
 
@@ -335,9 +321,9 @@ AudioStream* AudioEngine::createStream(const KFString& name) {
     }
     AudioStream* stream = static_cast<AudioStream*>(mStreams.objectForKey(name));
     if (!stream) {
-        stream = new AudioStream();
-        mStreams.setObjectForKey(stream, name);
-        stream->release();
+        auto made = KFRef<AudioStream>::adopt(new AudioStream());
+        mStreams.setObjectForKey(made, name);
+        stream = made;
     }
     // The stream allows one voice: a second start stops the first and reads the same ring.
     stream->setVoice(mMixer->play(stream->stream(), -1.0f));
@@ -395,14 +381,7 @@ void AudioEngine::update(float) {}
 AudioEngine::~AudioEngine() {
     KFUpdateLoop::sharedUpdateLoop()->removeUpdatableObject(this);
     mStreams.removeAllObjects();
-    for (KFObject* key = mSoundCache.enumerationFirstKey(); key; key = mSoundCache.enumerationNextKey()) {
-        static_cast<kmix::Wav*>(static_cast<KFPointer*>(mSoundCache.objectForKey(key))->pointerValue())->release();
-    }
     mSoundCache.removeAllObjects();
-    if (mMusicSource) {
-        mMusicSource->release();
-    }
-    if (mPreviousMusicSource) {
-        mPreviousMusicSource->release();
-    }
+    mMusicSource.reset();
+    mPreviousMusicSource.reset();
 }

@@ -10,6 +10,7 @@
 #include "app/audio/mixer/Wav.h"
 #include "app/audio/mixer/WavStream.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "foundation/KFUpdatableObject.h"
 
@@ -93,7 +94,7 @@ private:
     static void reportCutPiece(const KFString& path, const KFData* data);
     void startMusicVoice(s32 loopCount, float volume);
     // The piece's stream: the one read last before, or read now (null when it cannot be).
-    kmix::WavStream* musicSourceForPath(const KFString& path);
+    KFRef<kmix::WavStream> musicSourceForPath(const KFString& path);
 
     KFDictionary mAliases;
     float mSoundVolume;
@@ -107,10 +108,10 @@ private:
     KFDictionary mSoundCache;
     KFDictionary mStreams;
     KFString mCurrentMusicPath;
-    kmix::WavStream* mMusicSource;
+    KFRef<kmix::WavStream> mMusicSource;
     // The file mMusicSource holds, and the piece it replaced with its file.
     KFString mMusicSourcePath;
-    kmix::WavStream* mPreviousMusicSource;
+    KFRef<kmix::WavStream> mPreviousMusicSource;
     KFString mPreviousMusicPath;
     kmix::handle mMusicVoice;
     float mMasterVolume;

@@ -10,6 +10,7 @@
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUKeyHolding.h"
@@ -155,41 +156,37 @@ void addController(Controller* controller, s32 player) {
     }
     // The registry may hold the only other reference to what it replaces, and the caller's
     // controller may be that very one.
-    controller->retain();
-    KFNumber key(static_cast<long long>(controller->identifier()));
+    KFRef<Controller> keptAlive(controller);
+    // The dictionary keeps the key object itself.
+    auto key = KFRef<KFNumber>::adopt(new KFNumber(static_cast<long long>(controller->identifier())));
     Registry& shared = registry();
-    if (Controller* previous = static_cast<Controller*>(shared.byIdentifier.objectForKey(&key))) {
+    if (Controller* previous = static_cast<Controller*>(shared.byIdentifier.objectForKey(key))) {
         removeController(previous);
     }
     controller->setPlayer(player);
-    // The dictionary keeps the key object itself, so it gets one of its own.
-    KFNumber* storedKey = new KFNumber(static_cast<long long>(controller->identifier()));
-    shared.byIdentifier.setObjectForKey(controller, storedKey);
-    storedKey->release();
+    shared.byIdentifier.setObjectForKey(controller, key);
     shared.inOrder.addObject(controller);
     controller->mRegistered = true;
     controller->didConnect();
     if (controller->player() != -1) {
         post(KFMessageControllerConnected, controller);
     }
-    controller->release();
 }
 
 void removeController(Controller* controller) {
     if (!controller || !controller->mRegistered) {
         return;
     }
-    controller->retain();
+    KFRef<Controller> keptAlive(controller);
     // A key held on a controller that goes would stay held, and repeat, for good.
     controller->releaseHeldButtons();
     controller->willDisconnect();
     Registry& shared = registry();
-    KFNumber key(static_cast<long long>(controller->identifier()));
-    shared.byIdentifier.removeObjectForKey(&key);
+    shared.byIdentifier.removeObjectForKey(
+        KFRef<KFNumber>::adopt(new KFNumber(static_cast<long long>(controller->identifier()))));
     shared.inOrder.removeObject(controller);
     controller->mRegistered = false;
     post(KFMessageControllerDisconnected, controller);
-    controller->release();
 }
 
 Controller* controllerWithIdentifier(s64 identifier) {
@@ -272,19 +269,18 @@ KFDictionary* builtInKeyBindings() {
     };
     KFDictionary* table = new KFDictionary();
     for (const auto& binding : kBindings) {
-        KFNumber* code = new KFNumber(int(binding[1]));
-        table->setObjectForKey(code, KFString::stringWithFormat("%lld", (long long)binding[0]));
-        code->release();
+        table->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(int(binding[1]))),
+                               KFString::stringWithFormat("%lld", (long long)binding[0]));
     }
     return table;
 }
 
 KFDictionary* keyBindingsFromFile(const KFString& path) {
-    KFDictionary* table = loadKeyBindings(path);
+    auto table = KFRef<KFDictionary>::adopt(loadKeyBindings(path));
     if (table->count() > 0) {
-        return table;
+        return table.take();
     }
-    table->release();
+    table.reset();
     KFString name = path.isNull() ? KFString("KeyBindings.plist") : path;
     if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
         application->damagedFileAlert(name);

@@ -4,6 +4,7 @@
 
 #include "app/input/FocusViewDelegate.h"
 #include "foundation/KFMatrix.h"
+#include "foundation/KFRef.h"
 #include "ui/KUButton.h"
 #include "ui/KUControl.h"
 #include "ui/KULabel.h"
@@ -48,21 +49,21 @@ FocusView* FocusView::existingSharedFocusView() {
 }
 
 void FocusView::forgetSharedFocusView() {
-    FocusView* shared = gSharedFocusView;
+    // The shared view's reference is taken over here and let go once it has left its window.
+    auto shared = KFRef<FocusView>::adopt(gSharedFocusView);
     if (!shared) {
         return;
     }
     gSharedFocusView = nullptr;
     shared->setDelegate(nullptr);
     shared->removeFromSuperview();
-    shared->release();
 }
 
 KUView* FocusView::makeIndicator() {
-    KUView* indicator = new KUView(KFString("FocusView"));
+    auto indicator = KFRef<KUView>::adopt(new KUView(KFString("FocusView")));
     addSubview(indicator);
-    indicator->release();
-    return indicator;
+    // The focus view keeps the indicator.
+    return indicator.get();
 }
 
 void FocusView::setDelegate(FocusViewDelegate* delegate) {

@@ -70,13 +70,12 @@ u32 firstKeyOfKind(KFArray* list, u32 kind) {
 }
 
 void insertKey(KFArray* list, s64 key, u32 index) {
-    KFNumber* number = new KFNumber((long long)key);
+    auto number = KFRef<KFNumber>::adopt(new KFNumber((long long)key));
     if (index >= list->count()) {
         list->addObject(number);
     } else {
         list->insertObjectAtIndex(number, index);
     }
-    number->release();
 }
 
 s32 compareNames(KFObject* a, KFObject* b) {
@@ -94,14 +93,15 @@ KeyConfigurationViewController::KeyConfigurationViewController()
       mBindingTableView(nullptr), mBindingLabel(nullptr), mMapKeyboardButton(nullptr), mMapControllerButton(nullptr),
       mOkayButton(nullptr), mDefaultButton(nullptr), mDismissButton(nullptr), mFocusMarkView(nullptr),
       mRemapMode(RemapNone),
-      mWaitingAction(""), mWaitingReplaces(false), mPlaceholder(new KFNumber((long long)Placeholder)) {
-    mMappingsSnapshot = loadActionKeyMappings()->deepCopy();
-    mCategories = new KFDictionary();
-    mCategoryOrder = new KFArray();
-    mCategoryControllers = new KFDictionary();
-    mActionTitles = new KFDictionary();
-    mCategoryTitles = new KFDictionary();
-    mCancelKeys = new KFSet();
+      mWaitingAction(""), mWaitingReplaces(false),
+      mPlaceholder(KFRef<KFNumber>::adopt(new KFNumber((long long)Placeholder))) {
+    mMappingsSnapshot.resetAdopting(loadActionKeyMappings()->deepCopy());
+    mCategories.resetAdopting(new KFDictionary());
+    mCategoryOrder.resetAdopting(new KFArray());
+    mCategoryControllers.resetAdopting(new KFDictionary());
+    mActionTitles.resetAdopting(new KFDictionary());
+    mCategoryTitles.resetAdopting(new KFDictionary());
+    mCancelKeys.resetAdopting(new KFSet());
     mCancelKeys->addObject((int)StartButton);
     mCancelKeys->addObject((int)EscapeKey);
     KFMessageDispatcher::sharedDispatcher()->addObserver(this, 0, nullptr, KFMessageResponderChanged);
@@ -113,19 +113,16 @@ void KeyConfigurationViewController::addAction(const KFString& category, const K
                                                const KFString& title) {
     KFArray* actions = arrayValue(mCategories->objectForKey(category));
     if (!actions) {
-        actions = new KFArray();
-        mCategories->setObjectForKey(actions, category);
-        actions->release();
+        auto made = KFRef<KFArray>::adopt(new KFArray());
+        mCategories->setObjectForKey(made, category);
+        actions = made;
     }
-    KFString* name = new KFString(action);
+    auto name = KFRef<KFString>::adopt(new KFString(action));
     actions->removeObject(name);
     actions->addObject(name);
-    name->release();
     mActionTitles->setStringForKey(title, action);
     if (mCategoryOrder->indexOfObject(&category) == KFNotFound) {
-        KFString* entry = new KFString(category);
-        mCategoryOrder->addObject(entry);
-        entry->release();
+        mCategoryOrder->addObject(KFRef<KFString>::adopt(new KFString(category)));
     }
 }
 
@@ -169,9 +166,7 @@ KFString KeyConfigurationViewController::titleForCategory(const KFString& catego
 }
 
 void KeyConfigurationViewController::setControllerForCategory(const KFString& category, s32 index) {
-    KFNumber* number = new KFNumber((int)index);
-    mCategoryControllers->setObjectForKey(number, category);
-    number->release();
+    mCategoryControllers->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber((int)index)), category);
 }
 
 s32 KeyConfigurationViewController::controllerForCategory(const KFString& category) {
@@ -343,7 +338,7 @@ KUTableCell* KeyConfigurationViewController::cellForCoordinate(KUTableView* tabl
     }
     s32 row = coordinate.row;
     KFNumber* binding = bindingAtRow(row);
-    bool waiting = binding == mPlaceholder;
+    bool waiting = binding == mPlaceholder.get();
     if (row == 0 || waiting) {
         auto* cell = dynamic_cast<KeyConfigurationNewBindingCell*>(
             table->dequeueReusableCellWithIdentifier(KeyConfigurationNewBindingCell::ReuseIdentifier));
@@ -392,13 +387,10 @@ void KeyConfigurationViewController::reloadCategories(s32 column) {
     if (mCategories->count() == 0) {
         KFArray names = loadActionKeyMappings()->allKeys();
         names.sortUsingFunction(compareNames);
-        KFArray* all = new KFArray();
+        auto all = KFRef<KFArray>::adopt(new KFArray());
         all->addObjectsFromArray(names, false);
         mCategories->setObjectForKey(all, "All");
-        all->release();
-        KFString* category = new KFString("All");
-        mCategoryOrder->addObject(category);
-        category->release();
+        mCategoryOrder->addObject(KFRef<KFString>::adopt(new KFString("All")));
     }
     if (mCategoryTableView) {
         mCategoryTableView->deselectAll();
@@ -456,7 +448,7 @@ void KeyConfigurationViewController::performAction(KFObject* sender, u32 control
         KUViewController::performAction(sender, controlEvents);
         return;
     }
-    sender->retain();
+    KFRef<KFObject> keptAlive(sender);
     if (sender == mMapKeyboardButton) {
         remapBegin(RemapKeyboard);
     } else if (sender == mMapControllerButton) {
@@ -482,7 +474,6 @@ void KeyConfigurationViewController::performAction(KFObject* sender, u32 control
     } else {
         KUViewController::performAction(sender, controlEvents);
     }
-    sender->release();
 }
 
 void KeyConfigurationViewController::setInputMappingEnabled(bool enabled) {
@@ -527,7 +518,7 @@ void KeyConfigurationViewController::activateBindingRow(s32 row) {
         reloadBindings(1);
         return;
     }
-    KFDictionary* before = loadActionKeyMappings()->deepCopy();
+    auto before = KFRef<KFDictionary>::adopt(loadActionKeyMappings()->deepCopy());
     list->removeObjectAtIndex((u32)(row - 1));
     if (keepIfPlayable(before)) {
         reloadBindings(std::min(row - 1, (s32)list->count()) + 1);
@@ -535,15 +526,14 @@ void KeyConfigurationViewController::activateBindingRow(s32 row) {
 }
 
 void KeyConfigurationViewController::fillPlaceholder(u32 keyCode) {
-    KFDictionary* before = loadActionKeyMappings()->deepCopy();
+    auto before = KFRef<KFDictionary>::adopt(loadActionKeyMappings()->deepCopy());
     KFArray* list = selectedActionBindings();
-    KFNumber* number = new KFNumber((long long)keyCode);
+    auto number = KFRef<KFNumber>::adopt(new KFNumber((long long)keyCode));
     if (mWaitingReplaces && list->count() > 0) {
         list->replaceObjectAtIndex(0, number);
     } else {
         list->insertObjectAtIndex(number, 0);
     }
-    number->release();
     // A key that cannot be taken leaves the row waiting for another.
     if (!keepIfPlayable(before)) {
         return;
@@ -552,16 +542,14 @@ void KeyConfigurationViewController::fillPlaceholder(u32 keyCode) {
     reloadBindings(1);
 }
 
-bool KeyConfigurationViewController::keepIfPlayable(KFDictionary* before) {
+bool KeyConfigurationViewController::keepIfPlayable(const KFDictionary* before) {
     KFDictionary* mappings = loadActionKeyMappings();
     KFString lacking = actionWithoutKeyOfItsOwn(mappings);
     if (lacking.isNull()) {
-        before->release();
         return true;
     }
     mappings->removeAllObjects();
     mappings->addEntriesFromDictionary(before, false);
-    before->release();
     if (mBindingLabel) {
         KFObject* title = mActionTitles->objectForKey(lacking);
         const KFString& name = title && title->objectType() == KFObjectTypeString ? *static_cast<KFString*>(title) : lacking;
@@ -589,15 +577,15 @@ void KeyConfigurationViewController::remapEnd() {
 
 void KeyConfigurationViewController::keyDown(u32 keyCode, u32) {
     if (mRemapMode != RemapNone) {
-        KFNumber cleared((int)(keyCode & ControllerBitsMask));
-        if (mCancelKeys->containsObject(&cleared)) {
+        auto cleared = KFRef<KFNumber>::adopt(new KFNumber((int)(keyCode & ControllerBitsMask)));
+        if (mCancelKeys->containsObject(cleared)) {
             remapEnd();
         } else {
             remapKey(keyCode);
         }
         return;
     }
-    if (selectedBinding() == mPlaceholder) {
+    if (selectedBinding() == mPlaceholder.get()) {
         fillPlaceholder(keyCode);
         return;
     }
@@ -657,13 +645,13 @@ void KeyConfigurationViewController::remapKey(u32 keyCode) {
         keyCode = (keyCode & ControllerBitsMask) | ((u32)controller << 24);
     }
     if (keyCode != oldKey) {
-        KFDictionary* before = mappings->deepCopy();
+        auto before = KFRef<KFDictionary>::adopt(mappings->deepCopy());
         swapKeyWithOtherActions(name, keyCode, oldKey);
         if (!list) {
             // An action without a list gets one, rather than the key being dropped.
-            list = new KFArray();
-            mappings->setObjectForKey(list, name);
-            list->release();
+            auto made = KFRef<KFArray>::adopt(new KFArray());
+            mappings->setObjectForKey(made, name);
+            list = made;
         }
         u32 index = oldKey != KFNotFound ? indexOfKey(list, oldKey) : KFNotFound;
         if (index != KFNotFound) {
@@ -686,9 +674,7 @@ void KeyConfigurationViewController::remapKey(u32 keyCode) {
 void KeyConfigurationViewController::close(bool keepChanges) {
     endWaiting();
     if (!keepChanges) {
-        KFDictionary* restored = mMappingsSnapshot->deepCopy();
-        saveActionKeyMappings(restored);
-        restored->release();
+        saveActionKeyMappings(KFRef<KFDictionary>::adopt(mMappingsSnapshot->deepCopy()));
     } else {
         // The lists were edited in place: stored again, the settings write them, and a table
         // played in place of a refused one becomes the player's.
@@ -855,12 +841,4 @@ KeyConfigurationViewController::~KeyConfigurationViewController() {
         mRemapMode = RemapNone;
         setInputMappingEnabled(true);
     }
-    mPlaceholder->release();
-    mMappingsSnapshot->release();
-    mCategories->release();
-    mCategoryOrder->release();
-    mCategoryControllers->release();
-    mActionTitles->release();
-    mCategoryTitles->release();
-    mCancelKeys->release();
 }

@@ -7,6 +7,7 @@
 // controller), a remap of one action, adding and removing single bindings, and the defaults.
 // Closing without keeping the changes puts back the table as it was when the screen was made.
 #include "app/input/FocusViewDelegate.h"
+#include "foundation/KFRef.h"
 #include "ui/KUTableView.h"
 #include "ui/KUViewController.h"
 
@@ -118,20 +119,20 @@ private:
     void swapKeyWithOtherActions(const KFString& selected, u32 keyCode, u32 oldKey);
     // Every change keeps a table the next start plays (isPlayableActionKeyTable): a change that
     // left an action play needs without a key of its own is taken back, the table made as
-    // `before` was (a copy, released here), and the line over the bindings says why. False then.
-    bool keepIfPlayable(KFDictionary* before);
+    // `before` was, and the line over the bindings says why. False then.
+    bool keepIfPlayable(const KFDictionary* before);
     void reloadTable(KUTableView* table, s32 row);
     void setInputMappingEnabled(bool enabled);
     s32 selectedRow(KUTableView* table) const;
     KUView* focusedView();
     void placeFocusMark();
 
-    KFDictionary* mMappingsSnapshot;
-    KFDictionary* mCategories;
-    KFArray* mCategoryOrder;
-    KFDictionary* mCategoryControllers;
-    KFDictionary* mActionTitles;
-    KFDictionary* mCategoryTitles;
+    KFRef<KFDictionary> mMappingsSnapshot;
+    KFRef<KFDictionary> mCategories;
+    KFRef<KFArray> mCategoryOrder;
+    KFRef<KFDictionary> mCategoryControllers;
+    KFRef<KFDictionary> mActionTitles;
+    KFRef<KFDictionary> mCategoryTitles;
     KUTableView* mCategoryTableView;
     KUTableView* mActionTableView;
     KUTableView* mBindingTableView;
@@ -142,13 +143,13 @@ private:
     KUButton* mDefaultButton;
     KUButton* mDismissButton;
     KUView* mFocusMarkView;
-    KFSet* mCancelKeys;
+    KFRef<KFSet> mCancelKeys;
     u32 mRemapMode;
     // The action whose placeholder waits (empty when none), and whether it stands in for the
     // action's only binding.
     KFString mWaitingAction;
     bool mWaitingReplaces;
-    KFNumber* mPlaceholder;
+    KFRef<KFNumber> mPlaceholder;
 };
 
 // Posted at every reload of the bindings, with the screen as sender.

@@ -6,6 +6,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFLineFile.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "ui/KUInputActions.h"
 
@@ -199,9 +200,9 @@ void controllerAttached(SDL_GameController* gameController, SDL_Joystick* joysti
     }
     const char* name = gameController ? SDL_GameControllerName(gameController) : SDL_JoystickName(joystick);
     u32 kind = name && SDL_strstr(name, "DualShock 4") ? 1 : 0;
-    Controller_SDL* controller = new Controller_SDL(identifier, kind, gameController, gameController ? nullptr : joystick);
-    addController(controller, -1);
-    controller->release();
+    addController(KFRef<Controller_SDL>::adopt(
+                      new Controller_SDL(identifier, kind, gameController, gameController ? nullptr : joystick)),
+                  -1);
 }
 
 void controllerDetached(s64 identifier) {
@@ -211,7 +212,7 @@ void controllerDetached(s64 identifier) {
 }
 
 u32 addGameControllerMappingsFromFile(const KFString& path) {
-    KFString* text = KFLineFile::textOfFile(path);
+    auto text = KFRef<KFString>::adopt(KFLineFile::textOfFile(path));
     if (!text) {
         return 0;
     }
@@ -226,7 +227,6 @@ u32 addGameControllerMappingsFromFile(const KFString& path) {
             taken++;
         }
     }
-    text->release();
     return taken;
 }
 

@@ -16,13 +16,6 @@ const u32 kWindowFlags = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_OPENGL | SDL_WINDOW_
 const u32 kClearAll = 7;
 ExternalDisplay* gCurrent = nullptr;
 
-template <typename Object> void releaseAndClear(Object*& object) {
-    if (object) {
-        object->release();
-        object = nullptr;
-    }
-}
-
 // The context current now is current again when this goes.
 class KeepCurrentContext {
 public:
@@ -49,14 +42,10 @@ void ExternalDisplay::setCurrent(ExternalDisplay* display) {
     if (display == gCurrent) {
         return;
     }
-    if (display) {
-        display->retain();
-    }
-    ExternalDisplay* previous = gCurrent;
-    gCurrent = display;
-    if (previous) {
-        previous->release();
-    }
+    // The current display keeps a reference of its own; the one before goes once it is replaced.
+    KFRef<ExternalDisplay> held(display);
+    auto previous = KFRef<ExternalDisplay>::adopt(gCurrent);
+    gCurrent = held.take();
 }
 
 ExternalDisplay* ExternalDisplay::create(const SDL_Rect& bounds) {
@@ -78,7 +67,7 @@ ExternalDisplay* ExternalDisplay::create(const SDL_Rect& bounds) {
 }
 
 ExternalDisplay::ExternalDisplay(SDL_Window* window, SDL_GLContext context)
-    : mWindow(window), mContext(context), mPicture(nullptr), mPictureTexture(nullptr), mPictureView(nullptr),
+    : mWindow(window), mContext(context), 
       mPresentedFrames(0) {}
 
 KFString ExternalDisplay::className() const {
@@ -105,19 +94,19 @@ KCRenderTarget* ExternalDisplay::pictureTarget() {
     if (mPicture && mPicture->width() == width && mPicture->height() == height) {
         return mPicture;
     }
-    releaseAndClear(mPictureTexture);
-    releaseAndClear(mPicture);
+    mPictureTexture.reset();
+    mPicture.reset();
     if (width == 0 || height == 0) {
         return nullptr;
     }
-    mPicture = KCRenderTarget::create(width, height, KCPixelFormatRGB888);
+    mPicture.resetAdopting(KCRenderTarget::create(width, height, KCPixelFormatRGB888));
     if (!mPicture) {
         return nullptr;
     }
     mPicture->colorTexture()->setFilter(KCTextureFilterNearest);
-    mPictureTexture = KGTexture::textureWithDeviceTexture(mPicture->colorTexture());
+    mPictureTexture.resetAdopting(KGTexture::textureWithDeviceTexture(mPicture->colorTexture()));
     if (!mPictureView) {
-        mPictureView = new KUImageView(0, 0, 0, 0);
+        mPictureView.resetAdopting(new KUImageView(0, 0, 0, 0));
     }
     mPictureView->setImage(mPictureTexture);
     return mPicture;
@@ -173,9 +162,9 @@ void ExternalDisplay::drawPicture(u32 width, u32 height) {
 }
 
 ExternalDisplay::~ExternalDisplay() {
-    releaseAndClear(mPictureView);
-    releaseAndClear(mPictureTexture);
-    releaseAndClear(mPicture);
+    mPictureView.reset();
+    mPictureTexture.reset();
+    mPicture.reset();
     SDL_GL_DeleteContext(mContext);
     SDL_DestroyWindow(mWindow);
 }

@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFTypes.h"
 
 class KCRenderTarget;
@@ -55,8 +56,8 @@ private:
 
     SDL_Window* mWindow;
     SDL_GLContext mContext;
-    KCRenderTarget* mPicture;
-    KGTexture* mPictureTexture;
-    KUImageView* mPictureView;
+    KFRef<KCRenderTarget> mPicture;
+    KFRef<KGTexture> mPictureTexture;
+    KFRef<KUImageView> mPictureView;
     u32 mPresentedFrames;
 };

@@ -15,20 +15,9 @@ GameCenterDelegate::ServiceScreenMaker& serviceScreenMaker() {
     return *maker;
 }
 
-void replace(KUViewController*& slot, KUViewController* controller) {
-    if (controller) {
-        controller->retain();
-    }
-    if (slot) {
-        slot->release();
-    }
-    slot = controller;
-}
-
 } // namespace
 
-GameCenterDelegate::GameCenterDelegate()
-    : mServiceScreen(nullptr), mPresenter(nullptr), mOwnScreen(nullptr), mFocusBefore(nullptr) {}
+GameCenterDelegate::GameCenterDelegate() {}
 
 GameCenterDelegate* GameCenterDelegate::sharedGameCenterDelegate() {
     static GameCenterDelegate* shared = new GameCenterDelegate();
@@ -53,7 +42,7 @@ KUViewController* GameCenterDelegate::makeServiceScreen() {
         return serviceScreenMaker()();
     }
     if (!mOwnScreen) {
-        mOwnScreen = new ScorePlatformViewController_Standard();
+        mOwnScreen.resetAdopting(new ScorePlatformViewController_Standard());
     }
     return mOwnScreen;
 }
@@ -64,36 +53,25 @@ bool GameCenterDelegate::presentServiceScreen() {
     if (!screen) {
         return false;
     }
-    replace(mServiceScreen, screen);
-    replace(mPresenter, root);
-    KUResponder* focused = firstResponder();
-    if (focused) {
-        focused->retain();
-    }
-    if (mFocusBefore) {
-        mFocusBefore->release();
-    }
-    mFocusBefore = focused;
+    mServiceScreen = screen;
+    mPresenter = root;
+    mFocusBefore = firstResponder();
     root->presentViewController(screen, true);
     makeFirstResponder(screen);
     return true;
 }
 
 void GameCenterDelegate::dismissServiceScreen() {
-    KUViewController* screen = mServiceScreen;
+    KFRef<KUViewController> screen = mServiceScreen;
     if (!screen) {
         return;
     }
-    screen->retain();
-    KUViewController* presenter = mPresenter;
-    presenter->retain();
+    KFRef<KUViewController> presenter = mPresenter;
     forgetServiceScreen();
-    if (screen->parentViewController() == presenter) {
+    if (screen->parentViewController() == presenter.get()) {
         presenter->dismissViewController(screen, true);
     }
     giveFocusBack();
-    presenter->release();
-    screen->release();
 }
 
 KUViewController* GameCenterDelegate::serviceScreen() const {
@@ -101,33 +79,30 @@ KUViewController* GameCenterDelegate::serviceScreen() const {
 }
 
 void GameCenterDelegate::serviceScreenDidLeave(KUViewController* screen) {
-    if (!screen || screen != mServiceScreen) {
+    if (!screen || screen != mServiceScreen.get()) {
         return;
     }
-    screen->retain();
+    KFRef<KUViewController> keptAlive(screen);
     forgetServiceScreen();
     gameCenterViewControllerDidFinish(screen);
     giveFocusBack();
-    screen->release();
 }
 
 // The screen that opened the service may have been presented anywhere, and whatever the
 // dismissals handed the keys to need not lead back to it: the control that held them before
 // takes them again while it still stands in a window.
 void GameCenterDelegate::giveFocusBack() {
-    KUResponder* focus = mFocusBefore;
-    mFocusBefore = nullptr;
+    KFRef<KUResponder> focus = std::move(mFocusBefore);
     if (!focus) {
         return;
     }
-    KUView* view = dynamic_cast<KUView*>(focus);
-    if (KUViewController* controller = dynamic_cast<KUViewController*>(focus)) {
+    KUView* view = dynamic_cast<KUView*>(focus.get());
+    if (KUViewController* controller = dynamic_cast<KUViewController*>(focus.get())) {
         view = controller->isViewLoaded() ? controller->view() : nullptr;
     }
     if (view && view->window()) {
         makeFirstResponder(focus);
     }
-    focus->release();
 }
 
 void GameCenterDelegate::gameCenterViewControllerDidFinish(KUViewController*) {
@@ -135,8 +110,8 @@ void GameCenterDelegate::gameCenterViewControllerDidFinish(KUViewController*) {
 }
 
 void GameCenterDelegate::forgetServiceScreen() {
-    replace(mServiceScreen, nullptr);
-    replace(mPresenter, nullptr);
+    mServiceScreen.reset();
+    mPresenter.reset();
 }
 
 KFString GameCenterDelegate::className() const {
@@ -145,8 +120,6 @@ KFString GameCenterDelegate::className() const {
 
 GameCenterDelegate::~GameCenterDelegate() {
     forgetServiceScreen();
-    if (mFocusBefore) {
-        mFocusBefore->release();
-    }
-    replace(mOwnScreen, nullptr);
+    mFocusBefore.reset();
+    mOwnScreen.reset();
 }

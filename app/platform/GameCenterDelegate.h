@@ -6,6 +6,7 @@
 // screen, which the application makes (installed with setServiceScreenMaker). When the
 // player leaves the service, the keys go back to whatever held them before it opened.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 #include <functional>
 
 class KUResponder;
@@ -47,9 +48,9 @@ private:
     void forgetServiceScreen();
     void giveFocusBack();
 
-    KUViewController* mServiceScreen;
-    KUViewController* mPresenter;
-    KUViewController* mOwnScreen;
-    // The first responder when the service screen opened, retained until the keys go back.
-    KUResponder* mFocusBefore;
+    KFRef<KUViewController> mServiceScreen;
+    KFRef<KUViewController> mPresenter;
+    KFRef<KUViewController> mOwnScreen;
+    // The first responder when the service screen opened, held until the keys go back.
+    KFRef<KUResponder> mFocusBefore;
 };

@@ -60,12 +60,6 @@ std::string textOf(KFObject* object) {
 
 bool isNumber(KFObject* object) { return object != nullptr && object->objectType() == KFObjectTypeNumber; }
 
-// Stores a new object and drops the creator's reference.
-void adopt(KFDictionary* parent, KFObject* child, const KFString& key) {
-    parent->setObjectForKey(child, key);
-    child->release();
-}
-
 bool isKind(KFObject* object, u32 type) { return object != nullptr && object->objectType() == type; }
 
 } // namespace
@@ -98,23 +92,20 @@ LocalGameService* LocalGameService::existingSharedService() {
 }
 
 void LocalGameService::setSharedService(LocalGameService* service) {
-    if (service != nullptr) {
-        service->retain();
-    }
-    if (sharedSlot() != nullptr) {
-        sharedSlot()->release();
-    }
-    sharedSlot() = service;
+    // The slot keeps a reference of its own; the one it held goes once the new one is in.
+    KFRef<LocalGameService> held(service);
+    auto replaced = KFRef<LocalGameService>::adopt(sharedSlot());
+    sharedSlot() = held.take();
 }
 
 // The file's values of the wrong kind are skipped one by one, so a damaged entry costs only itself.
 void LocalGameService::readFile() {
-    KFData* data = KFFileSystem::sharedFileSystem()->readFile(KFString(mFilePath.c_str()), false, nullptr);
+    auto data = KFRef<KFData>::adopt(KFFileSystem::sharedFileSystem()->readFile(KFString(mFilePath.c_str()), false, nullptr));
     if (data == nullptr) {
         return;
     }
-    KFDictionary* root = dictionaryWithPropertyListData(data);
-    data->release();
+    auto root = KFRef<KFDictionary>::adopt(dictionaryWithPropertyListData(data));
+    data.reset();
     if (root == nullptr) {
         return;
     }
@@ -165,47 +156,43 @@ void LocalGameService::readFile() {
             }
         }
     }
-    root->release();
 }
 
-KFDictionary* LocalGameService::stateDictionaryFor(bool signedIn, const std::map<std::string, double>& achievements,
-                                                   const std::map<std::string, std::vector<ScoreEntry>>& scores) const {
-    KFDictionary* root = new KFDictionary();
+KFRef<KFDictionary> LocalGameService::stateDictionaryFor(bool signedIn,
+                                                         const std::map<std::string, double>& achievements,
+                                                         const std::map<std::string, std::vector<ScoreEntry>>& scores) const {
+    auto root = KFRef<KFDictionary>::adopt(new KFDictionary());
     root->setBoolForKey(signedIn, "signedIn");
     root->setStringForKey(KFString(mAlias.c_str()), "alias");
-    KFDictionary* reported = new KFDictionary();
+    auto reported = KFRef<KFDictionary>::adopt(new KFDictionary());
     for (const auto& entry : achievements) {
         reported->setDoubleForKey(entry.second, KFString(entry.first.c_str()));
     }
-    adopt(root, reported, "achievements");
-    KFDictionary* categories = new KFDictionary();
+    root->setObjectForKey(reported, "achievements");
+    auto categories = KFRef<KFDictionary>::adopt(new KFDictionary());
     for (const auto& category : scores) {
-        KFArray* list = new KFArray();
+        auto list = KFRef<KFArray>::adopt(new KFArray());
         for (const ScoreEntry& score : category.second) {
-            KFDictionary* item = new KFDictionary();
-            adopt(item, new KFNumber(static_cast<long long>(score.value)), "value");
+            auto item = KFRef<KFDictionary>::adopt(new KFDictionary());
+            item->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(static_cast<long long>(score.value))), "value");
             item->setStringForKey(KFString(score.alias.c_str()), "alias");
             item->setDoubleForKey(score.time, "time");
             list->addObject(item);
-            item->release();
         }
-        adopt(categories, list, KFString(category.first.c_str()));
+        categories->setObjectForKey(list, KFString(category.first.c_str()));
     }
-    adopt(root, categories, "scores");
+    root->setObjectForKey(categories, "scores");
     return root;
 }
 
 bool LocalGameService::writeState(bool signedIn, const std::map<std::string, double>& achievements,
                                   const std::map<std::string, std::vector<ScoreEntry>>& scores) {
-    KFDictionary* root = stateDictionaryFor(signedIn, achievements, scores);
-    KFData* data = dataWithPropertyList(root, KFPropertyListFormatXML);
-    root->release();
+    auto data = KFRef<KFData>::adopt(
+        dataWithPropertyList(stateDictionaryFor(signedIn, achievements, scores), KFPropertyListFormatXML));
     if (data == nullptr) {
         return false;
     }
-    bool written = KFFileSystem::sharedFileSystem()->writeFile(data, KFString(mFilePath.c_str()), false, nullptr);
-    data->release();
-    return written;
+    return KFFileSystem::sharedFileSystem()->writeFile(data, KFString(mFilePath.c_str()), false, nullptr);
 }
 
 double LocalGameService::now() const {
@@ -389,11 +376,10 @@ void LocalGameService::answer(std::function<void()> work) {
 // A thread that cannot start answers on the caller's thread: late, but never lost.
 void LocalGameService::startAnswer(std::function<void()> work) {
     mInFlight.fetch_add(1, std::memory_order_acq_rel);
-    Answer* thread = new Answer(this, work);
+    auto thread = KFRef<Answer>::adopt(new Answer(this, work));
     if (!thread->start()) {
         thread->run();
     }
-    thread->release();
 }
 
 KFString LocalGameService::className() const { return "LocalGameService"; }

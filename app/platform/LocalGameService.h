@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KFDictionary;
@@ -82,7 +83,7 @@ private:
     // Under mMutex: writes the given state; false when the file system refused.
     bool writeState(bool signedIn, const std::map<std::string, double>& achievements,
                     const std::map<std::string, std::vector<ScoreEntry>>& scores);
-    KFDictionary* stateDictionaryFor(bool signedIn, const std::map<std::string, double>& achievements,
+    KFRef<KFDictionary> stateDictionaryFor(bool signedIn, const std::map<std::string, double>& achievements,
                                      const std::map<std::string, std::vector<ScoreEntry>>& scores) const;
     double now() const;
     void answerAuthentication();

@@ -8,6 +8,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "foundation/platform/KFPlatform.h"
 
 namespace {
@@ -119,14 +120,14 @@ KFObject* UbiquitousKeyValueStore::objectForKey(const KFString& key, u32* errorC
         return nullptr;
     }
     u32 code = KFFileSystemErrorNone;
-    KFData* data = KFFileSystem::sharedFileSystem()->performRead(path, &code);
+    auto data = KFRef<KFData>::adopt(KFFileSystem::sharedFileSystem()->performRead(path, &code));
     if (!data) {
         // Gone between the two looks: another process removed it.
         *errorCode = code == KFFileSystemErrorFileNotFound ? KFFileSystemErrorNone : code;
         return nullptr;
     }
     KFObject* value = propertyListWithData(data);
-    data->release();
+    data.reset();
     if (!value) {
         *errorCode = KFFileSystemErrorCorruptFile;
     }
@@ -140,7 +141,8 @@ bool UbiquitousKeyValueStore::hasObjectForKey(const KFString& key) {
 
 bool UbiquitousKeyValueStore::setObjectForKey(KFObject* value, const KFString& key, u32* errorCode) {
     KFString path = pathForKey(key);
-    KFData* data = value && path.byteLength() > 0 ? dataWithPropertyList(value, KFPropertyListFormatXML) : nullptr;
+    auto data = KFRef<KFData>::adopt(value && path.byteLength() > 0 ? dataWithPropertyList(value, KFPropertyListFormatXML)
+                                                                   : nullptr);
     if (!data) {
         *errorCode = KFFileSystemErrorWriteFailed;
         return false;
@@ -148,19 +150,16 @@ bool UbiquitousKeyValueStore::setObjectForKey(KFObject* value, const KFString& k
     // The one bound of an entry, on the bytes written, as the reader counts them: what is refused
     // here is too large for any disk, so it is never called a lack of room.
     if (data->length() > MaximumEntrySize) {
-        data->release();
         *errorCode = KFFileSystemErrorEntryTooLarge;
         return false;
     }
     if (!folderUsable()) {
-        data->release();
         *errorCode = KFFileSystemErrorWriteFailed;
         return false;
     }
     KFPlatform::makeDirectories(mFolder);
     u32 code = KFFileSystemErrorNone;
     bool written = KFFileSystem::sharedFileSystem()->performWrite(data, path, &code);
-    data->release();
     *errorCode = written ? KFFileSystemErrorNone : code;
     return written;
 }

@@ -34,7 +34,6 @@ bool hasOnlyPlainComponents(const char* relative, u32 length) {
 ICloudFileSystem::ICloudFileSystem() : ICloudFileSystem(UbiquitousKeyValueStore::defaultStore()) {}
 
 ICloudFileSystem::ICloudFileSystem(UbiquitousKeyValueStore* store) : mStore(store) {
-    mStore->retain();
     setEnabled(true);
 }
 
@@ -94,12 +93,8 @@ double ICloudFileSystem::lastModifiedTime(const KFString& path) {
         return 0.0;
     }
     u32 code = KFFileSystemErrorNone;
-    KFObject* entry = mStore->objectForKey(key, &code);
-    double time = isDictionary(entry) ? static_cast<KFDictionary*>(entry)->doubleForKey("timestamp") : 0.0;
-    if (entry) {
-        entry->release();
-    }
-    return time;
+    auto entry = KFRef<KFObject>::adopt(mStore->objectForKey(key, &code));
+    return isDictionary(entry) ? static_cast<KFDictionary*>(entry.get())->doubleForKey("timestamp") : 0.0;
 }
 
 KFData* ICloudFileSystem::readFile(const KFString& path) {
@@ -119,19 +114,17 @@ KFData* ICloudFileSystem::readServedFile(const KFString& path, u32* errorCode) {
 }
 
 KFData* ICloudFileSystem::readEntryData(const KFString& key, u32* errorCode) {
-    KFObject* entry = mStore->objectForKey(key, errorCode);
+    auto entry = KFRef<KFObject>::adopt(mStore->objectForKey(key, errorCode));
     if (!entry) {
         return nullptr;
     }
-    KFObject* data = isDictionary(entry) ? static_cast<KFDictionary*>(entry)->objectForKey("data") : nullptr;
+    KFObject* data = isDictionary(entry) ? static_cast<KFDictionary*>(entry.get())->objectForKey("data") : nullptr;
     if (!data || data->objectType() != KFObjectTypeData) {
-        entry->release();
         *errorCode = KFFileSystemErrorCorruptFile;
         return nullptr;
     }
-    data->retain();
-    entry->release();
-    return static_cast<KFData*>(data);
+    // The caller owns the bytes read; the entry around them goes.
+    return KFRef<KFData>(static_cast<KFData*>(data)).take();
 }
 
 bool ICloudFileSystem::writeServedFile(KFData* data, const KFString& path, u32* errorCode) {
@@ -144,12 +137,10 @@ bool ICloudFileSystem::writeServedFile(KFData* data, const KFString& path, u32* 
         *errorCode = KFFileSystemErrorWriteFailed;
         return false;
     }
-    KFDictionary* entry = new KFDictionary(2);
+    auto entry = KFRef<KFDictionary>::adopt(new KFDictionary(2));
     entry->setDoubleForKey(KFEnvironment::sharedEnvironment()->currentTime(), "timestamp");
     entry->setObjectForKey(data, "data");
-    bool written = mStore->setObjectForKey(entry, key, errorCode);
-    entry->release();
-    return written;
+    return mStore->setObjectForKey(entry, key, errorCode);
 }
 
 KFString ICloudFileSystem::locationOfPath(const KFString& path) {
@@ -164,6 +155,4 @@ KFString ICloudFileSystem::className() const {
     return "ICloudFileSystem";
 }
 
-ICloudFileSystem::~ICloudFileSystem() {
-    mStore->release();
-}
+ICloudFileSystem::~ICloudFileSystem() {}

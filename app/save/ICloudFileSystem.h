@@ -7,6 +7,7 @@
 // how an old device "Settings.plist" moves over at its first save); a damaged entry or a
 // refused write fails with its code rather than falling back to a device file the entry hides.
 #include "foundation/KFFileSystemExtension.h"
+#include "foundation/KFRef.h"
 
 class UbiquitousKeyValueStore;
 
@@ -50,5 +51,5 @@ private:
     bool isInsideStore(const KFString& path) const;
     KFData* readEntryData(const KFString& key, u32* errorCode);
 
-    UbiquitousKeyValueStore* mStore;
+    KFRef<UbiquitousKeyValueStore> mStore;
 };

@@ -4,6 +4,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFUpdateLoop.h"
 
 namespace {
@@ -24,15 +25,15 @@ void SaveManager::setSharedManager(SaveManager* manager) {
     if (manager == gSharedManager) {
         return;
     }
+    // The shared manager keeps a reference of its own; the one before goes once it is replaced.
+    KFRef<SaveManager> held(manager);
     if (manager) {
-        manager->retain();
         KFUpdateLoop::sharedUpdateLoop()->addUpdatableObject(manager);
     }
-    SaveManager* previous = gSharedManager;
-    gSharedManager = manager;
+    auto previous = KFRef<SaveManager>::adopt(gSharedManager);
+    gSharedManager = held.take();
     if (previous) {
         KFUpdateLoop::sharedUpdateLoop()->removeUpdatableObject(previous);
-        previous->release();
     }
 }
 
@@ -56,32 +57,26 @@ u64 SaveManager::startAutosave(KFData* data) {
 
 // A save with no JSON form gives no bytes, which is written as a failure, never as a removal.
 void SaveManager::setAutosaveDictionaryInBackground(const KFDictionary* save) {
-    KFData* data = save ? dataWithPropertyList(save, KFPropertyListFormatJSON) : nullptr;
+    auto data = KFRef<KFData>::adopt(save ? dataWithPropertyList(save, KFPropertyListFormatJSON) : nullptr);
     if (data) {
         setAutosaveInBackground(data);
-        data->release();
     }
 }
 
 u64 SaveManager::startAutosaveOfDictionary(const KFDictionary* save) {
-    KFData* data = save ? dataWithPropertyList(save, KFPropertyListFormatJSON) : nullptr;
+    auto data = KFRef<KFData>::adopt(save ? dataWithPropertyList(save, KFPropertyListFormatJSON) : nullptr);
     if (!data) {
         u64 ticket = mNextAutosaveTicket++;
         mAutosaveOutcomes[ticket] = AutosaveFailed;
         return ticket;
     }
-    u64 ticket = startAutosave(data);
-    data->release();
-    return ticket;
+    return startAutosave(data);
 }
 
 // A save with no JSON form shows the screen with nothing to write, which ends as a failed save.
 void SaveManager::showSaveScreenOfSave(KUViewController* presenter, const KFDictionary* save, KFDictionary* metadata) {
-    KFData* data = save ? dataWithPropertyList(save, KFPropertyListFormatJSON) : nullptr;
+    auto data = KFRef<KFData>::adopt(save ? dataWithPropertyList(save, KFPropertyListFormatJSON) : nullptr);
     showSaveScreen(presenter, data, metadata);
-    if (data) {
-        data->release();
-    }
 }
 
 s32 SaveManager::autosaveOutcome(u64 ticket) {

@@ -19,7 +19,7 @@ void setLabelText(KULabel* label, const KFString& text) {
 } // namespace
 
 SaveManagerCell::SaveManagerCell(KUTableView* tableView)
-    : KUTableCell(ReuseIdentifier, tableView, "SaveManagerCell"), mMetadata(nullptr) {
+    : KUTableCell(ReuseIdentifier, tableView, "SaveManagerCell") {
     mIconImageView = dynamic_cast<KUImageView*>(viewWithObjectID("slotIconImageView"));
     mTitleLabel = dynamic_cast<KULabel*>(viewWithObjectID("slotTitleLabel"));
     mSubtitleLabel = dynamic_cast<KULabel*>(viewWithObjectID("slotSubtitleLabel"));
@@ -27,12 +27,6 @@ SaveManagerCell::SaveManagerCell(KUTableView* tableView)
 }
 
 void SaveManagerCell::setMetadata(KFDictionary* metadata) {
-    if (metadata) {
-        metadata->retain();
-    }
-    if (mMetadata) {
-        mMetadata->release();
-    }
     mMetadata = metadata;
     setNeedsLayout();
 }
@@ -70,8 +64,4 @@ KFString SaveManagerCell::className() const {
     return "SaveManagerCell";
 }
 
-SaveManagerCell::~SaveManagerCell() {
-    if (mMetadata) {
-        mMetadata->release();
-    }
-}
+SaveManagerCell::~SaveManagerCell() {}

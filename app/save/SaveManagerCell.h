@@ -1,6 +1,7 @@
 #pragma once
 // SaveManagerCell: one row of the save-manager screen: the slot's icon, title, subtitle and
 // description from its metadata. A cleared story's title ends in " *" and is drawn in gold.
+#include "foundation/KFRef.h"
 #include "ui/KUTableCell.h"
 
 class KFDictionary;
@@ -27,7 +28,7 @@ public:
     ~SaveManagerCell() override;
 
 private:
-    KFDictionary* mMetadata;
+    KFRef<KFDictionary> mMetadata;
     KUImageView* mIconImageView;
     KULabel* mTitleLabel;
     KULabel* mSubtitleLabel;

@@ -74,9 +74,9 @@ void playSelectSound() {
 } // namespace
 
 SaveManagerViewController::SaveManagerViewController(SaveManager* owner)
-    : KUViewController("SaveManagerView"), mOwner(owner), mMode(ModeLoad), mSelectedSlot(0), mSavedMetadata(nullptr),
-      mSaveData(nullptr), mSavePrinting(nullptr), mDelegate(nullptr), mHeaderLabel(nullptr), mSlotTableView(nullptr), mBackButton(nullptr),
-      mAlertContainerView(nullptr), mAlert(nullptr), mSlotWritten(false), mDropping(false) {
+    : KUViewController("SaveManagerView"), mOwner(owner), mMode(ModeLoad), mSelectedSlot(0), mDelegate(nullptr),
+      mHeaderLabel(nullptr), mSlotTableView(nullptr), mBackButton(nullptr), mAlertContainerView(nullptr),
+      mSlotWritten(false), mDropping(false) {
     // Every visit reads the interface file again.
     setUsesInterfaceCache(false);
     resetMetadata();
@@ -98,35 +98,26 @@ u32 SaveManagerViewController::mode() const {
 }
 
 void SaveManagerViewController::setSaveData(KFData* data) {
-    if (data) {
-        data->retain();
-    }
-    if (mSaveData) {
-        mSaveData->release();
-    }
     mSaveData = data;
     setSaveDataPrinting(nullptr);
 }
 
 void SaveManagerViewController::setSaveDataPrinting(KFPropertyListPrintTask* printing) {
+    KFRef<KFPropertyListPrintTask> held(printing);
     if (printing) {
-        printing->retain();
         setSaveData(nullptr);
     }
     if (mSavePrinting) {
         mSavePrinting->removeListener(this);
-        mSavePrinting->release();
     }
-    mSavePrinting = printing;
+    mSavePrinting = std::move(held);
     mSlotWriteWanted = false;
 }
 
 KFData* SaveManagerViewController::saveData() {
     if (mSavePrinting) {
-        KFPropertyListPrintTask* printing = mSavePrinting;
-        printing->retain();
+        KFRef<KFPropertyListPrintTask> printing = mSavePrinting;
         setSaveData(printing->waitForPrintedData());
-        printing->release();
     }
     return mSaveData;
 }
@@ -249,13 +240,10 @@ void SaveManagerViewController::viewWillAppear(bool animated) {
 // The table shows at once as the metadata file has it; the slot files, as large as the saves
 // they hold, are read and parsed on a worker, and the rows follow them once described.
 void SaveManagerViewController::readSavedMetadata() {
-    if (mSavedMetadata) {
-        mSavedMetadata->release();
-    }
     u32 count = mOwner ? mOwner->numberOfSaveSlots() : 0;
-    mSavedMetadata = dictionaryWithPropertyListFile(SaveManager::pathForFileName(MetadataFileName), false);
+    mSavedMetadata.resetAdopting(dictionaryWithPropertyListFile(SaveManager::pathForFileName(MetadataFileName), false));
     if (!mSavedMetadata) {
-        mSavedMetadata = new KFDictionary(count);
+        mSavedMetadata.resetAdopting(new KFDictionary(count));
     }
     dropSlotReading();
     bool ofSave = mOwner && mOwner->saveSlotMetadataOfSaveFunction();
@@ -267,7 +255,7 @@ void SaveManagerViewController::readSavedMetadata() {
     for (u32 slot = 1; slot <= count; slot++) {
         paths.push_back(files->resolvedPath(SaveManager::pathForFileName(SaveManager::fileNameForSlot((s32)slot))));
     }
-    mSlotReading = new SaveSlotReadTask(files, paths, ofSave);
+    mSlotReading.resetAdopting(new SaveSlotReadTask(files, paths, ofSave));
     mSlotReading->addListener(this);
     mSlotReading->start();
 }
@@ -291,7 +279,7 @@ void SaveManagerViewController::describeSlot(u32 slot, KFData* data, KFDictionar
     if (!data) {
         return;
     }
-    KFDictionary* fresh = ofSave ? ofSave(save) : (ofBytes ? ofBytes(data) : nullptr);
+    auto fresh = KFRef<KFDictionary>::adopt(ofSave ? ofSave(save) : (ofBytes ? ofBytes(data) : nullptr));
     if (!fresh) {
         return;
     }
@@ -299,7 +287,6 @@ void SaveManagerViewController::describeSlot(u32 slot, KFData* data, KFDictionar
     if (!entryAgrees(mSavedMetadata->objectForKey(name), *fresh)) {
         mSavedMetadata->setObjectForKey(fresh, name);
     }
-    fresh->release();
 }
 
 void SaveManagerViewController::dropSlotReading() {
@@ -307,16 +294,14 @@ void SaveManagerViewController::dropSlotReading() {
         return;
     }
     mSlotReading->removeListener(this);
-    mSlotReading->release();
-    mSlotReading = nullptr;
+    mSlotReading.reset();
 }
 
 void SaveManagerViewController::finishSlotReading() {
-    SaveSlotReadTask* reading = mSlotReading;
+    KFRef<SaveSlotReadTask> reading = mSlotReading;
     if (!reading) {
         return;
     }
-    reading->retain();
     reading->waitUntilFinished();
     // A task that could not finish leaves the rows as the metadata file has them.
     if (mSlotReading == reading) {
@@ -325,7 +310,6 @@ void SaveManagerViewController::finishSlotReading() {
         }
         dropSlotReading();
     }
-    reading->release();
 }
 
 // Without the application's step (a screen stepped on its own), the work that has returned is
@@ -425,14 +409,13 @@ void SaveManagerViewController::performAction(KFObject* sender, u32 controlEvent
         KUViewController::performAction(sender, controlEvents);
         return;
     }
-    sender->retain();
+    KFRef<KFObject> keptAlive(sender);
     if (fromSlot) {
         playSelectSound();
         chooseSlot((u32)(cell->tag() + 1));
     } else {
         cancel();
     }
-    sender->release();
 }
 
 void SaveManagerViewController::chooseSlot(u32 slot) {
@@ -445,20 +428,19 @@ void SaveManagerViewController::chooseSlot(u32 slot) {
 
 void SaveManagerViewController::showPrompt(bool slotExists) {
     const Prompt& prompt = promptFor(mMode, slotExists);
-    KUAlertView* alert = new KUAlertView(prompt.title, "", this, prompt.cancelTitle, prompt.otherTitle, false);
+    auto alert = KFRef<KUAlertView>::adopt(
+        new KUAlertView(prompt.title, "", this, prompt.cancelTitle, prompt.otherTitle, false));
     alert->setTag(prompt.tag);
     alert->setSelectedButtonIndex(prompt.selectedButton);
     holdAlert(alert);
     alert->show(true, nullptr);
-    alert->release();
 }
 
 void SaveManagerViewController::showSavingNotice() {
-    KUAlertView* alert = new KUAlertView("", "Now Saving...", this, "", "", false);
+    auto alert = KFRef<KUAlertView>::adopt(new KUAlertView("", "Now Saving...", this, "", "", false));
     alert->setTag(SavingNoticeTag);
     holdAlert(alert);
     alert->show(true, nullptr);
-    alert->release();
 }
 
 void SaveManagerViewController::cancel() {
@@ -497,10 +479,6 @@ bool SaveManagerViewController::becomeFirstResponder() {
 // --- The prompts and the notice ---------------------------------------------------------------------
 
 void SaveManagerViewController::holdAlert(KUAlertView* alert) {
-    alert->retain();
-    if (mAlert) {
-        mAlert->release();
-    }
     mAlert = alert;
 }
 
@@ -510,11 +488,9 @@ void SaveManagerViewController::dropAlert() {
         return;
     }
     mDropping = true;
-    KUAlertView* alert = mAlert;
-    mAlert = nullptr;
+    KFRef<KUAlertView> alert = std::move(mAlert);
     alert->dismissWithButtonIndex(alert->cancelButtonIndex(), false, 0, 0);
     alert->removeFromSuperview();
-    alert->release();
 }
 
 void SaveManagerViewController::clickedButtonAtIndex(KUAlertView*, int) {
@@ -547,41 +523,30 @@ void SaveManagerViewController::didPresentAlertView(KUAlertView* alert, bool) {
 // told the player, and the game must not think the slot holds this save.
 void SaveManagerViewController::didDismissAlertView(KUAlertView* alert, bool) {
     if (alert == mAlert) {
-        mAlert->release();
-        mAlert = nullptr;
+        mAlert.reset();
     }
     if (alert->tag() != SavingNoticeTag || mDropping) {
         return;
     }
-    retain();
-    KFData* data = saveData();
-    if (data) {
-        data->retain();
-    }
+    KFRef<SaveManagerViewController> keptAlive(this);
+    KFRef<KFData> data = saveData();
     if (mDelegate && mSlotWritten) {
         mDelegate->saveFinished(this, data);
     } else if (mDelegate) {
         mDelegate->saveCancelled(this);
     }
     setSaveData(nullptr);
-    if (data) {
-        data->release();
-    }
+    data.reset();
     close();
-    release();
 }
 
 void SaveManagerViewController::finishLoad() {
-    retain();
-    KFData* data = KFData::dataWithContentsOfFile(selectedSlotPath(), false);
+    KFRef<SaveManagerViewController> keptAlive(this);
+    auto data = KFRef<KFData>::adopt(KFData::dataWithContentsOfFile(selectedSlotPath(), false));
     if (mDelegate) {
         mDelegate->loadFinished(this, data);
     }
     close();
-    if (data) {
-        data->release();
-    }
-    release();
 }
 
 // A save still being printed is written once printed: the notice waits, the frame does not.
@@ -605,7 +570,7 @@ void SaveManagerViewController::startSlotWrite() {
         return;
     }
     KFString path = SaveManager::pathForFileName(SaveManager::fileNameForSlot((s32)mWritingSlot));
-    mSlotWrite = KFFileSystem::sharedFileSystem()->startWrite(data, path, nullptr);
+    mSlotWrite.resetAdopting(KFFileSystem::sharedFileSystem()->startWrite(data, path, nullptr));
     mSlotWrite->addListener(this);
 }
 
@@ -616,24 +581,21 @@ void SaveManagerViewController::finishSlotWrite() {
             startSlotWrite();
         }
     }
-    KFTask* write = mSlotWrite;
+    KFRef<KFTask> write = mSlotWrite;
     if (!write) {
         return;
     }
-    write->retain();
     write->waitUntilFinished();
     // A write that could not finish (no worker could run it) counts as failed.
     if (mSlotWrite == write) {
         slotWriteLanded(false);
     }
-    write->release();
 }
 
 void SaveManagerViewController::slotWriteLanded(bool written) {
     if (mSlotWrite) {
         mSlotWrite->removeListener(this);
-        mSlotWrite->release();
-        mSlotWrite = nullptr;
+        mSlotWrite.reset();
     }
     mSlotWritten = written;
     if (written) {
@@ -648,12 +610,11 @@ void SaveManagerViewController::recordWrittenSlot() {
     // Rows still being described from the files must not describe this slot as it was.
     finishSlotReading();
     if (!mSavedMetadata) {
-        mSavedMetadata = new KFDictionary();
+        mSavedMetadata.resetAdopting(new KFDictionary());
     }
-    KFDictionary* entry = new KFDictionary(4);
+    auto entry = KFRef<KFDictionary>::adopt(new KFDictionary(4));
     copyEntries(mMetadata, entry);
     mSavedMetadata->setObjectForKey(entry, SaveManager::fileNameForSlot((s32)mWritingSlot));
-    entry->release();
     mMetadata.removeAllObjects();
     writeSavedMetadata();
 }
@@ -662,13 +623,10 @@ void SaveManagerViewController::recordWrittenSlot() {
 // save (no room to save, while the save is there). The table only describes the slots, and the
 // next visit describes the slot again from its file.
 void SaveManagerViewController::writeSavedMetadata() {
-    KFData* data = dataWithPropertyList(mSavedMetadata, KFPropertyListFormatDefault);
+    auto data = KFRef<KFData>::adopt(dataWithPropertyList(mSavedMetadata, KFPropertyListFormatDefault));
     u32 code = KFFileSystemErrorWriteFailed;
     bool written = data && KFFileSystem::sharedFileSystem()->writeFileQuietly(
                                data, SaveManager::pathForFileName(MetadataFileName), &code);
-    if (data) {
-        data->release();
-    }
     if (!written) {
         SystemLog::write(std::string(MetadataFileName) + " was not written (file error " + std::to_string(code) +
                          "); the slot was saved and its row is described again from the slot file");
@@ -686,8 +644,6 @@ SaveManagerViewController::~SaveManagerViewController() {
     finishSlotWrite();
     setSaveDataPrinting(nullptr);
     dropAlert();
-    if (mSavedMetadata) {
-        mSavedMetadata->release();
-    }
+    mSavedMetadata.reset();
     setSaveData(nullptr);
 }

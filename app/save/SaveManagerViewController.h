@@ -6,6 +6,7 @@
 // and reuses it for every visit.
 #include "foundation/KFColor.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFTaskListener.h"
 #include "ui/KUAlertViewDelegate.h"
 #include "ui/KUTableView.h"
@@ -139,26 +140,26 @@ private:
     SaveManager* mOwner;
     u32 mMode;
     u32 mSelectedSlot;
-    KFDictionary* mSavedMetadata;
-    KFData* mSaveData;
+    KFRef<KFDictionary> mSavedMetadata;
+    KFRef<KFData> mSaveData;
     // The save being printed, until its bytes are taken into mSaveData.
-    KFPropertyListPrintTask* mSavePrinting;
+    KFRef<KFPropertyListPrintTask> mSavePrinting;
     KFDictionary mMetadata;
     SaveManagerViewControllerDelegate* mDelegate;
     KULabel* mHeaderLabel;
     KUTableView* mSlotTableView;
     KUButton* mBackButton;
     KUView* mAlertContainerView;
-    // The prompt or notice up now (retained), or null.
-    KUAlertView* mAlert;
+    // The prompt or notice up now, or null.
+    KFRef<KUAlertView> mAlert;
     // Whether the last slot write succeeded: a failed one ends the visit as cancelled.
     bool mSlotWritten;
     // Set while the screen goes: its alert's last calls change nothing.
     bool mDropping;
-    // The slot files read on a worker for this visit (retained), until described.
-    SaveSlotReadTask* mSlotReading = nullptr;
-    // The slot write on a worker (retained) and its slot, until it has landed.
-    KFTask* mSlotWrite = nullptr;
+    // The slot files read on a worker for this visit, until described.
+    KFRef<SaveSlotReadTask> mSlotReading;
+    // The slot write on a worker and its slot, until it has landed.
+    KFRef<KFTask> mSlotWrite;
     u32 mWritingSlot = 0;
     // The notice is up and the write waits for the save's printing to end.
     bool mSlotWriteWanted = false;

@@ -31,9 +31,8 @@ bool removeAutosaveFile(const KFString& path) {
 } // namespace
 
 SaveManager_Standard::SaveManager_Standard()
-    : mAutosave(nullptr), mStoredAutosave(nullptr), mStoredSequence(0), mNextSequence(1), mSavePrintInFlight(nullptr),
-      mViewController(nullptr) {
-    mViewController = new SaveManagerViewController(this);
+    : mStoredSequence(0), mNextSequence(1),
+      mViewController(KFRef<SaveManagerViewController>::adopt(new SaveManagerViewController(this))) {
     mViewController->setDelegate(this);
 }
 
@@ -90,14 +89,11 @@ void SaveManager_Standard::startPendingSave(KFData* data, const KFDictionary* sa
     }
     KFFileSystem* files = KFFileSystem::sharedFileSystem();
     KFString path = pathForFileName(fileNameForSlot(AutosaveSlot));
-    KFTask* task = data ? files->startWrite(data, path, nullptr)
-                        : files->startWriteOfPropertyList(save, KFPropertyListFormatJSON, path, nullptr);
+    auto task = KFRef<KFTask>::adopt(data ? files->startWrite(data, path, nullptr)
+                                          : files->startWriteOfPropertyList(save, KFPropertyListFormatJSON, path, nullptr));
     // The task completes on the main thread at a later step at the earliest, so it is heard.
     task->addListener(this);
-    if (data) {
-        data->retain();
-    }
-    mPendingSaves.push_back({task, data, mNextSequence++, 0});
+    mPendingSaves.push_back({std::move(task), KFRef<KFData>(data), mNextSequence++, 0});
     setCachedAutosave(data);
 }
 
@@ -133,14 +129,12 @@ void SaveManager_Standard::finishPendingSaves() {
 }
 
 void SaveManager_Standard::finishOldestPendingSave() {
-    KFTask* task = mPendingSaves.front().task;
-    task->retain();
+    KFRef<KFTask> task = mPendingSaves.front().task;
     task->waitUntilFinished();
     // A task that could not finish (no worker could run it) counts as a failed write.
-    if (!mPendingSaves.empty() && mPendingSaves.front().task == task) {
+    if (!mPendingSaves.empty() && mPendingSaves.front().task.get() == task.get()) {
         taskDidFinish(task, false);
     }
-    task->release();
 }
 
 u32 SaveManager_Standard::pendingSaveCount() const {
@@ -151,18 +145,15 @@ u32 SaveManager_Standard::pendingSaveCount() const {
 // report older than what the file is known to hold changes nothing.
 void SaveManager_Standard::taskDidFinish(KFTask* task, bool success) {
     for (size_t i = 0; i < mPendingSaves.size(); i++) {
-        PendingSave save = mPendingSaves[i];
-        if (save.task != task) {
+        if (mPendingSaves[i].task.get() != task) {
             continue;
         }
+        PendingSave save = std::move(mPendingSaves[i]);
         mPendingSaves.erase(mPendingSaves.begin() + (long)i);
         if (!save.data) {
             // The worker's printing, handed over whole now that it has let go of it.
             KFFileWriteTask* write = dynamic_cast<KFFileWriteTask*>(task);
             save.data = write ? write->printedData() : nullptr;
-            if (save.data) {
-                save.data->retain();
-            }
         }
         if (save.ticket != 0) {
             mAutosaveOutcomes[save.ticket] = success ? AutosaveLanded : AutosaveFailed;
@@ -170,11 +161,7 @@ void SaveManager_Standard::taskDidFinish(KFTask* task, bool success) {
         if (success && save.sequence > mStoredSequence) {
             setStoredAutosave(save.data, save.sequence);
         }
-        if (save.data) {
-            save.data->release();
-        }
         save.task->removeListener(this);
-        save.task->release();
         break;
     }
     // The newest save still in flight is what the file will hold; with none left, what it holds.
@@ -185,22 +172,10 @@ void SaveManager_Standard::taskDidFinish(KFTask* task, bool success) {
 }
 
 void SaveManager_Standard::setCachedAutosave(KFData* data) {
-    if (data) {
-        data->retain();
-    }
-    if (mAutosave) {
-        mAutosave->release();
-    }
     mAutosave = data;
 }
 
 void SaveManager_Standard::setStoredAutosave(KFData* data, u64 sequence) {
-    if (data) {
-        data->retain();
-    }
-    if (mStoredAutosave) {
-        mStoredAutosave->release();
-    }
     mStoredAutosave = data;
     mStoredSequence = sequence;
 }
@@ -210,7 +185,7 @@ KFData* SaveManager_Standard::autosave() {
         finishPendingSaves();
     }
     if (!mAutosave && hasAutosave()) {
-        mAutosave = KFData::dataWithContentsOfFile(pathForFileName(fileNameForSlot(AutosaveSlot)), false);
+        mAutosave.resetAdopting(KFData::dataWithContentsOfFile(pathForFileName(fileNameForSlot(AutosaveSlot)), false));
     }
     return mAutosave;
 }
@@ -254,11 +229,11 @@ void SaveManager_Standard::showSaveScreen(KUViewController* presenter, KFData* s
 // another runs, and the commit still waiting before it goes unprinted.
 void SaveManager_Standard::showSaveScreenOfSave(KUViewController* presenter, const KFDictionary* save,
                                                 KFDictionary* metadata) {
-    KFPropertyListPrintTask* printing =
-        save ? KFPropertyListPrintTask::preparePrinting(save, KFPropertyListFormatJSON) : nullptr;
+    auto printing = KFRef<KFPropertyListPrintTask>::adopt(
+        save ? KFPropertyListPrintTask::preparePrinting(save, KFPropertyListFormatJSON) : nullptr);
     mViewController->setSaveDataPrinting(printing);
     if (printing) {
-        printing->release();
+        printing.reset();
         startWaitingSavePrint();
     } else {
         mViewController->setSaveData(nullptr);
@@ -269,19 +244,19 @@ void SaveManager_Standard::showSaveScreenOfSave(KUViewController* presenter, con
 // A printing that has finished is let go here; its worker may hold it until the next step.
 void SaveManager_Standard::startWaitingSavePrint() {
     if (mSavePrintInFlight && mSavePrintInFlight->isFinished()) {
-        mSavePrintInFlight->release();
-        mSavePrintInFlight = nullptr;
+        mSavePrintInFlight.reset();
     }
     KFPropertyListPrintTask* waiting = mViewController->saveDataPrinting();
     if (mSavePrintInFlight || !waiting || waiting->isStarted()) {
         return;
     }
-    waiting->retain();
     mSavePrintInFlight = waiting;
     waiting->start();
 }
 
 void SaveManager_Standard::presentSaveScreen(KUViewController* presenter, KFDictionary* metadata) {
+    // A delegate told of the cancel may let this manager go.
+    KFRef<SaveManager_Standard> keptAlive(this);
     mViewController->setBackgroundColor(KFMakeColor(0.0f, 0.0f, 0.0f, 0.5f));
     mViewController->setMode(SaveManagerViewController::ModeSave);
     mViewController->setMetadata(metadata);
@@ -301,7 +276,10 @@ void SaveManager_Standard::update(float) {
     startWaitingSavePrint();
 }
 
+// The delegate may let this manager go when it hears the outcome; the manager lasts until the
+// screen is closed.
 void SaveManager_Standard::saveCancelled(SaveManagerViewController*) {
+    KFRef<SaveManager_Standard> keptAlive(this);
     if (delegate()) {
         delegate()->saveCancelled(this);
     }
@@ -309,6 +287,7 @@ void SaveManager_Standard::saveCancelled(SaveManagerViewController*) {
 }
 
 void SaveManager_Standard::loadFinished(SaveManagerViewController*, KFData* data) {
+    KFRef<SaveManager_Standard> keptAlive(this);
     if (delegate()) {
         delegate()->loadFinished(this, data);
     }
@@ -316,6 +295,7 @@ void SaveManager_Standard::loadFinished(SaveManagerViewController*, KFData* data
 }
 
 void SaveManager_Standard::saveFinished(SaveManagerViewController*, KFData* data) {
+    KFRef<SaveManager_Standard> keptAlive(this);
     if (delegate()) {
         delegate()->saveFinished(this, data);
     }
@@ -335,12 +315,8 @@ KFString SaveManager_Standard::className() const {
 SaveManager_Standard::~SaveManager_Standard() {
     // The tasks in flight would report to a manager that is gone.
     finishPendingSaves();
-    if (mSavePrintInFlight) {
-        mSavePrintInFlight->release();
-    }
-    if (mAutosave) {
-        mAutosave->release();
-    }
+    mSavePrintInFlight.reset();
+    mAutosave.reset();
     mViewController->setDelegate(nullptr);
-    mViewController->release();
+    mViewController.reset();
 }

@@ -7,6 +7,7 @@
 
 #include "app/save/SaveManager.h"
 #include "app/save/SaveManagerViewControllerDelegate.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFTaskListener.h"
 
 class KFPropertyListPrintTask;
@@ -71,9 +72,9 @@ private:
     // One background write of the automatic save: its task, its data and its place in the
     // order the writes were asked for (which is the order they land in).
     struct PendingSave {
-        KFTask* task;
+        KFRef<KFTask> task;
         // Null while the worker prints a save given as its dictionary.
-        KFData* data;
+        KFRef<KFData> data;
         u64 sequence;
         // The startAutosave ticket that asks after it, or 0.
         u64 ticket;
@@ -95,14 +96,14 @@ private:
     void setCachedAutosave(KFData* data);
     void setStoredAutosave(KFData* data, u64 sequence);
 
-    KFData* mAutosave;
+    KFRef<KFData> mAutosave;
     // While writes are in flight: what the file holds as far as known (null: what it held
     // before them) and the sequence of the write that put it there.
-    KFData* mStoredAutosave;
+    KFRef<KFData> mStoredAutosave;
     u64 mStoredSequence;
     u64 mNextSequence;
     std::vector<PendingSave> mPendingSaves;
-    // The save screen's printing at work on a worker (retained), until it has finished.
-    KFPropertyListPrintTask* mSavePrintInFlight;
-    SaveManagerViewController* mViewController;
+    // The save screen's printing at work on a worker, until it has finished.
+    KFRef<KFPropertyListPrintTask> mSavePrintInFlight;
+    KFRef<SaveManagerViewController> mViewController;
 };

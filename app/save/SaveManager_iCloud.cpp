@@ -3,6 +3,7 @@
 #include "app/platform/UbiquitousKeyValueStore.h"
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFData.h"
+#include "foundation/KFRef.h"
 #include "ui/KUAlertView.h"
 
 namespace {
@@ -19,18 +20,15 @@ KFString SaveManager_iCloud::cloudServiceName() {
 
 void SaveManager_iCloud::loadCloudSave() {
     u32 code = 0;
-    KFObject* value = UbiquitousKeyValueStore::defaultStore()->objectForKey(CloudSaveKey, &code);
+    auto value = KFRef<KFObject>::adopt(UbiquitousKeyValueStore::defaultStore()->objectForKey(CloudSaveKey, &code));
     if (value && value->objectType() == KFObjectTypeData) {
         if (delegate()) {
-            delegate()->loadFinished(this, static_cast<KFData*>(value));
+            delegate()->loadFinished(this, static_cast<KFData*>(value.get()));
         }
-        value->release();
         return;
     }
     // A damaged or foreign value is as unusable as none.
-    if (value) {
-        value->release();
-    }
+    value.reset();
     showSaveDataErrorNotice();
 }
 
@@ -51,12 +49,11 @@ void SaveManager_iCloud::storeCloudSave(KFData* data) {
 void SaveManager_iCloud::cloudSaveHook() {}
 
 void SaveManager_iCloud::showSaveDataErrorNotice() {
-    KUAlertView* alert = new KUAlertView("Error", "There was an error accessing your networked save data.", nullptr,
-                                         "OK", KFString(), false);
+    auto alert = KFRef<KUAlertView>::adopt(new KUAlertView(
+        "Error", "There was an error accessing your networked save data.", nullptr, "OK", KFString(), false));
     alert->setName("SaveDataErrorNotice");
     alert->setSelectedButtonIndex(alert->cancelButtonIndex());
     alert->show(true, nullptr);
-    alert->release();
 }
 
 KFString SaveManager_iCloud::className() const {

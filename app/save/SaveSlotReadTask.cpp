@@ -24,9 +24,9 @@ KFString SaveSlotReadTask::className() const {
 void SaveSlotReadTask::run() {
     for (Slot& slot : mSlots) {
         u32 code = KFFileSystemErrorNone;
-        slot.data = mFileSystem->performRead(slot.path, &code);
+        slot.data.resetAdopting(mFileSystem->performRead(slot.path, &code));
         if (slot.data && mParse) {
-            slot.save = dictionaryWithPropertyListData(slot.data);
+            slot.save.resetAdopting(dictionaryWithPropertyListData(slot.data));
         }
         yield();
     }
@@ -41,13 +41,4 @@ KFDictionary* SaveSlotReadTask::saveOfSlot(u32 index) const {
     return isFinished() && index < mSlots.size() ? mSlots[index].save : nullptr;
 }
 
-SaveSlotReadTask::~SaveSlotReadTask() {
-    for (Slot& slot : mSlots) {
-        if (slot.data) {
-            slot.data->release();
-        }
-        if (slot.save) {
-            slot.save->release();
-        }
-    }
-}
+SaveSlotReadTask::~SaveSlotReadTask() {}

@@ -5,6 +5,7 @@
 // describes the slots from them on the main thread once the task has completed.
 #include <vector>
 
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 
 class KFData;
@@ -32,8 +33,8 @@ public:
 private:
     struct Slot {
         KFString path;
-        KFData* data;
-        KFDictionary* save;
+        KFRef<KFData> data;
+        KFRef<KFDictionary> save;
     };
 
     KFFileSystem* mFileSystem;

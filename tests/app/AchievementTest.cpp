@@ -104,6 +104,26 @@ TEST_F(AchievementTest, UnlockReachesTheServiceFile) {
     EXPECT_EQ(std::vector<std::string>{"second"}, mRecorder.unlocked);
 }
 
+// A listener may empty the registry, the achievement's only holder, when it hears of the unlock
+// (a game that loads another configuration): the unlock is still reported whole.
+TEST_F(AchievementTest, AListenerThatEmptiesTheRegistryLetsTheUnlockBeReported) {
+    class RegistryEmptier : public AchievementListener {
+    public:
+        void achievementUnlocked(Achievement*) override { Achievement::removeAllAchievements(); }
+        void achievementLocked(Achievement*) override {}
+    } emptier;
+    makePlatform();
+    loadTwo();
+    Achievement::addAchievementListener(&emptier);
+    Achievement::achievementNamed("second")->setUnlocked(true);
+    Achievement::removeAchievementListener(&emptier);
+    EXPECT_EQ(nullptr, Achievement::achievementNamed("second"));
+    ASSERT_TRUE(stepUntil([&] { return !service()->reportedAchievements().empty(); }));
+    settle();
+    EXPECT_EQ(std::vector<std::string>{"remote.second"}, service()->reportedAchievements());
+    EXPECT_EQ(std::vector<std::string>{"second"}, mRecorder.unlocked);
+}
+
 TEST_F(AchievementTest, AchievementWithoutRemoteIdentifierStaysUnlockedLocally) {
     makePlatform();
     KFDictionary* achievements = new KFDictionary();

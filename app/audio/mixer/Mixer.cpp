@@ -90,13 +90,12 @@ handle Mixer::play(AudioSource& source, float volume, bool paused) {
     if (source.flags() & AudioSource::SINGLE_INSTANCE) {
         stopAudioSource(source);
     }
-    AudioSourceInstance* instance = source.createInstance();
+    auto instance = KFRef<AudioSourceInstance>::adopt(source.createInstance());
     if (!instance) {
         return 0;
     }
     s32 slot = freeSlot();
     if (slot < 0) {
-        instance->release();
         return 0;
     }
     instance->mChannels = source.channels() >= 2 ? 2 : 1;
@@ -110,7 +109,8 @@ handle Mixer::play(AudioSource& source, float volume, bool paused) {
     record.looping = (source.flags() & AudioSource::SHOULD_LOOP) != 0;
     record.order = ++mPlayOrder;
     record.source = &source;
-    record.instance = instance;
+    // The record holds the instance the mixing side plays, until the voice is retired.
+    record.instance = std::move(instance);
 
     CommandQueue::Command command;
     command.type = CommandQueue::Play;
@@ -119,7 +119,7 @@ handle Mixer::play(AudioSource& source, float volume, bool paused) {
     command.value = sanitizeVolume(command.value);
     command.flag = paused;
     command.looping = record.looping;
-    command.instance = instance;
+    command.instance = record.instance;
     push(command);
     return command.handle;
 }
@@ -325,8 +325,7 @@ void Mixer::retireVoice(u32 slot) {
     command.type = CommandQueue::Stop;
     command.handle = (record.generation << 8) | (slot + 1);
     push(command);
-    mRetired.push_back({mQueue.written(), record.instance, nullptr, nullptr});
-    record.instance = nullptr;
+    mRetired.push_back({mQueue.written(), std::move(record.instance), nullptr, nullptr});
     record.source = nullptr;
 }
 
@@ -355,9 +354,7 @@ void Mixer::collect() {
     size_t freed = 0;
     while (freed < mRetired.size() && mRetired[freed].sequence <= applied) {
         Retired& retired = mRetired[freed++];
-        if (retired.instance) {
-            retired.instance->release();
-        }
+        retired.instance.reset();
         if (retired.data) {
             retired.freeData(retired.data);
         }
@@ -372,8 +369,7 @@ void Mixer::reapEnded() {
         if (record.alive && mEnded[slot].load(std::memory_order_acquire) == record.generation) {
             record.alive = false;
             leaveGroups(slot);
-            record.instance->release();
-            record.instance = nullptr;
+            record.instance.reset();
             record.source = nullptr;
         }
     }
@@ -525,16 +521,11 @@ float Mixer::clip(float sample) const {
 
 void Mixer::freeEverything() {
     for (VoiceRecord& record : mRecords) {
-        if (record.instance) {
-            record.instance->release();
-            record.instance = nullptr;
-        }
+        record.instance.reset();
         record.alive = false;
     }
     for (Retired& retired : mRetired) {
-        if (retired.instance) {
-            retired.instance->release();
-        }
+        retired.instance.reset();
         if (retired.data) {
             retired.freeData(retired.data);
         }

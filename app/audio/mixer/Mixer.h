@@ -15,6 +15,7 @@
 
 #include "app/audio/mixer/CommandQueue.h"
 #include "app/audio/mixer/Voice.h"
+#include "foundation/KFRef.h"
 
 namespace kmix {
 
@@ -101,12 +102,12 @@ private:
         bool looping = false;
         u64 order = 0;
         AudioSource* source = nullptr;
-        AudioSourceInstance* instance = nullptr;
+        KFRef<AudioSourceInstance> instance;
     };
     // Memory the mixing side may still read: freed once it has applied `sequence` commands.
     struct Retired {
         u64 sequence;
-        AudioSourceInstance* instance;
+        KFRef<AudioSourceInstance> instance;
         void* data;
         void (*freeData)(void*);
     };

@@ -443,6 +443,57 @@ TEST_F(SaveManagerTest, ABurstOfCommitsPrintsOneSaveAtATimeAndWritesTheLast) {
     save->release();
 }
 
+// A delegate may let the manager go as it hears the cancel (the game leaves the screen that
+// asked for the save): the manager lasts until it has closed its screen, whichever way the
+// cancel came.
+TEST_F(SaveManagerTest, ADelegateThatLetsTheManagerGoAtTheCancelFindsTheVisitEnded) {
+    class LettingGo : public RecordingSaveDelegate {
+    public:
+        void saveCancelled(SaveManager* from) override {
+            RecordingSaveDelegate::saveCancelled(from);
+            if (held) {
+                held->release();
+                held = nullptr;
+            }
+        }
+        SaveManager* held = nullptr;
+    };
+    const struct {
+        const char* way;
+        bool damagedScreen;
+    } ways[] = {{"the player leaves the screen", false}, {"the screen cannot show", true}};
+    for (const auto& way : ways) {
+        TemporaryFolder damaged;
+        KUViewController* presenter = nullptr;
+        if (way.damagedScreen) {
+            presenter = presenterOverADamagedScreen(&damaged);
+        } else {
+            presenter = new KUViewController();
+            KUView* root = new KUView(0, 0, 240, 160);
+            presenter->setView(root);
+            root->release();
+        }
+        LettingGo lettingGo;
+        SaveManager_iCloud* going = new SaveManager_iCloud();
+        going->setDelegate(&lettingGo);
+        lettingGo.held = going;
+        KFData* data = newData("a save");
+        going->showSaveScreen(presenter, data, nullptr);
+        if (!way.damagedScreen) {
+            presenter->update(0.1f);
+            EXPECT_EQ(presenter->childViewControllers()->count(), 1u) << way.way << ": the screen shows";
+            going->viewController()->keyDown(keyForAction("negative", true, false), 0);
+            presenter->update(0.1f);
+            presenter->update(0.1f);
+        }
+        EXPECT_EQ(lettingGo.log, std::vector<std::string>{"cancelled"}) << way.way;
+        EXPECT_EQ(lettingGo.held, nullptr) << way.way << ": the manager went";
+        EXPECT_EQ(presenter->childViewControllers()->count(), 0u) << way.way << ": the screen went";
+        data->release();
+        presenter->release();
+    }
+}
+
 TEST_F(SaveManagerTest, SharedManagerIsTheCloudVariant) {
     SaveManager* shared = SaveManager::sharedManager();
     EXPECT_EQ(SaveManager::sharedManager(), shared);
