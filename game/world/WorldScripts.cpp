@@ -1,23 +1,26 @@
 #include "game/world/WorldScripts.h"
+#include "foundation/KFRef.h"
 
 #include "game/world/ScriptCaller.h"
 
 namespace {
-WorldScripts* gSharedWorldScripts = nullptr;
+// Never destroyed: the scripts set last stay until the process ends, and no destructor at
+// exit reaches into a game torn down before it.
+KFRef<WorldScripts>& sharedScripts() {
+    static KFRef<WorldScripts>* const held = new KFRef<WorldScripts>();
+    return *held;
+}
 } // namespace
 
 WorldScripts* WorldScripts::shared() {
-    return gSharedWorldScripts;
+    return sharedScripts();
 }
 
 void WorldScripts::setShared(WorldScripts* scripts) {
-    if (scripts)
-        scripts->retain();
-    if (gSharedWorldScripts)
-        gSharedWorldScripts->release();
-    gSharedWorldScripts = scripts;
+    sharedScripts() = scripts;
 }
 
 ScriptCaller* WorldScripts::makeScriptCaller(KFObject* owner) {
-    return gSharedWorldScripts ? gSharedWorldScripts->newScriptCaller(owner) : nullptr;
+    WorldScripts* scripts = sharedScripts();
+    return scripts ? scripts->newScriptCaller(owner) : nullptr;
 }
