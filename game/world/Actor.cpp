@@ -89,7 +89,8 @@ Actor::Actor(const KFString& spriteName)
       mDirectionCount(4) {
     KFString file = spriteFileName(spriteName);
     KFString path = file.hasPrefix("/") ? file : KFEnvironment::sharedEnvironment()->pathForResource(file);
-    auto description = KFRef<KFDictionary>::adopt(path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, true));
+    auto description =
+        KFRef<KFDictionary>::adopt(path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, true));
     mSprite = KFRef<Sprite>::adopt(new Sprite(path.isNull() ? file : path, description));
     KFSize size = mSprite->size();
     mSprite->setSize(size.width, size.height);

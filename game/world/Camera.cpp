@@ -37,8 +37,9 @@ float clampUnit(float t) {
 } // namespace
 
 Camera::Camera()
-    : mRotationElapsed(0), mRotationDuration(0), mMoveFrom(KFMakeVector3(0, 0, 0)), mMoveTo(KFMakeVector3(0, 0, 0)),
-      mMoveElapsed(0), mMoveDuration(0), mView(nullptr), mScrollingViews(KFRef<KFArray>::adopt(new KFArray(4))), mFollowingActor(nullptr),
+    : mRotationElapsed(0), mRotationDuration(0), mMoveFrom(KFMakeVector3(0, 0, 0)),
+      mMoveTo(KFMakeVector3(0, 0, 0)), mMoveElapsed(0), mMoveDuration(0), mView(nullptr),
+      mScrollingViews(KFRef<KFArray>::adopt(new KFArray(4))), mFollowingActor(nullptr),
       mRotatesWithActor(true), mPosition(KFMakeVector3(0, 0, 0)), mMode("overworld"), mFlying(false),
       mListenedAnimator(nullptr) {
     setSpeed(1.0f);

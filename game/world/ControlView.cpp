@@ -208,7 +208,8 @@ void ControlView::beginDrag(KUTouch* touch) {
         return;
     }
     if (!mArrowView) {
-        mArrowView = KFRef<KUImageView>::adopt(new KUImageView(KGTexture::textureNamed(KFString("Arrow.png"))));
+        mArrowView =
+            KFRef<KUImageView>::adopt(new KUImageView(KGTexture::textureNamed(KFString("Arrow.png"))));
         mArrowView->setBackgroundColor(0, 0, 0, 0);
     }
     if (mArrowView->superview() != this) {

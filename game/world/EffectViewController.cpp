@@ -1,10 +1,10 @@
 #include "game/world/EffectViewController.h"
-#include "foundation/KFRef.h"
 
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFRef.h"
 #include "game/world/BlizzardEffectViewController.h"
 #include "game/world/Camera.h"
 #include "game/world/CloudsEffectViewController.h"
@@ -94,7 +94,8 @@ void EffectViewController::restoreState(KFDictionary* state) {
     if (!state || !state->boolForKey("isDream")) {
         return;
     }
-    auto haze = KFRef<KUImageView>::adopt(new KUImageView(KGTexture::textureNamed(KFString("DreamHaze.png"))));
+    auto haze =
+        KFRef<KUImageView>::adopt(new KUImageView(KGTexture::textureNamed(KFString("DreamHaze.png"))));
     haze->setAutoresizingMask(kCentredMargins);
     haze->setSize(kHazeSize, kHazeSize);
     haze->setAnchor(0.5f, 0.5f);
@@ -200,8 +201,8 @@ TileMapView* EffectViewController::addMapLayer(const char* resource, const char*
 
 KUScrollView* EffectViewController::addTiledLayer(const char* texture, const char* name, bool fades) {
     KFSize size = this->size();
-    auto layer = KFRef<KUScrollView>::adopt(
-        makeTiledLayer(KFMakeRect(0, 0, size.width, size.height), KGTexture::textureNamed(KFString(texture))));
+    auto layer = KFRef<KUScrollView>::adopt(makeTiledLayer(KFMakeRect(0, 0, size.width, size.height),
+                                                           KGTexture::textureNamed(KFString(texture))));
     addLayer(layer, name);
     if (fades) {
         fadeIn(layer);

@@ -32,7 +32,8 @@ u32 MovableObject::nextRandomValue() {
 
 MovableObject::MovableObject()
     : mSpeed(1.0f), mMap(nullptr), mPathLoopCount(0), mNodeIndex(0), mDelayRemaining(0),
-      mTarget(KFMakeVector3(-1, -1, 0)), mQueuedTravel(KFMakeVector3(0, 0, 0)), mCurrentNodeProperties(nullptr), mMoving(false),
+      mTarget(KFMakeVector3(-1, -1, 0)), mQueuedTravel(KFMakeVector3(0, 0, 0)),
+      mCurrentNodeProperties(nullptr), mMoving(false),
       mScriptHandler(KFRef<ScriptCaller>::adopt(WorldScripts::makeScriptCaller(this))),
       mValues(KFRef<KFDictionary>::adopt(new KFDictionary())) {
     setSpeed(1.0f);
@@ -249,8 +250,8 @@ bool MovableObject::addPathNode(float dx, float dy, float dz, float distance, fl
 }
 
 // A spare node when there is one, else a new one.
-KFRef<PathNode> MovableObject::newPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
-                                     KFDictionary* properties) {
+KFRef<PathNode> MovableObject::newPathNode(float dx, float dy, float dz, float distance, float delay,
+                                           float delayRange, KFDictionary* properties) {
     u32 spares = mSpareNodes.count();
     if (spares == 0)
         return KFRef<PathNode>::adopt(new PathNode(dx, dy, dz, distance, delay, delayRange, properties));

@@ -111,7 +111,7 @@ private:
     float tileWidthOrOne();
     bool hasPath() const { return mPathNodes.count() > 0; }
     KFRef<PathNode> newPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
-                          KFDictionary* properties);
+                                KFDictionary* properties);
     // Empties the queue, keeping its nodes for the next steps.
     void recyclePathNodes();
 

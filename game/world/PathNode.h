@@ -3,9 +3,9 @@
 // turn or a wait in place), the distance to go, the wait before it with its random extra,
 // and the node's free properties. Read only while queued; a movable object refills the nodes of
 // its finished paths instead of making new ones.
+#include "foundation/KFObject.h"
 #include "foundation/KFRef.h"
 #include "foundation/KFVector3.h"
-#include "foundation/KFObject.h"
 
 class KFDictionary;
 

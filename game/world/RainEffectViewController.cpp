@@ -1,10 +1,10 @@
 #include "game/world/RainEffectViewController.h"
-#include "foundation/KFRef.h"
 
 #include <cstdlib>
 
-#include "game/world/TileMapView.h"
 #include "foundation/KFRandomGenerator.h"
+#include "foundation/KFRef.h"
+#include "game/world/TileMapView.h"
 
 namespace {
 

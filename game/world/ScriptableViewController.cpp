@@ -8,8 +8,9 @@ ScriptableViewController::ScriptableViewController()
       mBlocksActorUpdates(true) {}
 
 ScriptableViewController::ScriptableViewController(const KFString& interfaceFile)
-    : KUViewController(interfaceFile), mScriptHandler(KFRef<ScriptCaller>::adopt(WorldScripts::makeScriptCaller(this))),
-      mUserInfo(nullptr), mBlocksActorUpdates(true) {}
+    : KUViewController(interfaceFile),
+      mScriptHandler(KFRef<ScriptCaller>::adopt(WorldScripts::makeScriptCaller(this))), mUserInfo(nullptr),
+      mBlocksActorUpdates(true) {}
 
 void ScriptableViewController::setUserInfo(KFObject* userInfo) {
     mUserInfo = userInfo;

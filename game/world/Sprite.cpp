@@ -510,7 +510,8 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
     return true;
 }
 
-KFRef<SpriteAnimation> Sprite::makeOldFormAnimation(const KFString& name, KFDictionary* entry, KFRect rootCell) {
+KFRef<SpriteAnimation> Sprite::makeOldFormAnimation(const KFString& name, KFDictionary* entry,
+                                                    KFRect rootCell) {
     auto animation = KFRef<SpriteAnimation>::adopt(new SpriteAnimation(this));
     animation->setName(name);
     if (KFDictionary* point = dictionaryValueForKey(entry, "anchorPoint")) {

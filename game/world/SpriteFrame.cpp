@@ -1,10 +1,10 @@
 #include "game/world/SpriteFrame.h"
-#include "foundation/KFRef.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/world/SpritePart.h"
 #include "graphics/KGParticleEffect.h"
 
@@ -91,11 +91,12 @@ void SpriteFrame::setStartTime(float seconds) {
     std::vector<KFRef<_FrameTime>> entries;
     for (u32 i = 0; i < list->count(); i++) {
         SpriteFrame* frame = static_cast<SpriteFrame*>(list->objectAtIndex(i));
-        entries.push_back(KFRef<_FrameTime>::adopt(new _FrameTime(frame, frame == this ? seconds : frame->startTime())));
+        entries.push_back(
+            KFRef<_FrameTime>::adopt(new _FrameTime(frame, frame == this ? seconds : frame->startTime())));
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const KFRef<_FrameTime>& a, const KFRef<_FrameTime>& b) {
-        return compareFrameTimes(a, b) < 0;
-    });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const KFRef<_FrameTime>& a, const KFRef<_FrameTime>& b) { return compareFrameTimes(a, b) < 0; });
     float start = 0.0f;
     KFRef<SpriteFrame> hold(this);
     for (u32 i = 0; i < entries.size(); i++) {
@@ -138,7 +139,8 @@ void SpriteFrame::restoreState(KFDictionary* state) {
     }
     value = state->objectForKey("particleEffect");
     if (value && value->objectType() == KFObjectTypeString) {
-        setParticleEffect(KFRef<KGParticleEffect>::adopt(new KGParticleEffect(*static_cast<KFString*>(value))));
+        setParticleEffect(
+            KFRef<KGParticleEffect>::adopt(new KGParticleEffect(*static_cast<KFString*>(value))));
     }
     Sprite* owner = sprite();
     restoreList<SpriteNode>(

@@ -33,12 +33,13 @@ const char* const kListNames[] = {"nodes", "animations", "parts", "frames"};
 } // namespace
 
 SpriteNode::SpriteNode(Sprite* sprite)
-    : mDuration(1.0f), mNodes(KFRef<KFArray>::adopt(new KFArray())), mAnimations(KFRef<KFArray>::adopt(new KFArray())),
-      mParts(KFRef<KFArray>::adopt(new KFArray())), mFrames(KFRef<KFArray>::adopt(new KFArray())), mSprite(sprite), mTag(0), mAnchorPoint(KFMakePoint(0, 0)),
-      mCellFrame(KFMakeRect(0, 0, 0, 0)), mCellOffset(KFMakePoint(0, 0)), mBaseDuration(1.0f),
-      mDurationRange(0.0f), mOrigin(KFMakePoint(0, 0)), mHidden(false), mTexture(nullptr),
-      mColor(KFMakeColor(1, 1, 1, 1)), mLoopCount(0), mLocalProperties(0), mParent(nullptr),
-      mNeedsUpdate(false), mChildren(nullptr) {}
+    : mDuration(1.0f), mNodes(KFRef<KFArray>::adopt(new KFArray())),
+      mAnimations(KFRef<KFArray>::adopt(new KFArray())), mParts(KFRef<KFArray>::adopt(new KFArray())),
+      mFrames(KFRef<KFArray>::adopt(new KFArray())), mSprite(sprite), mTag(0),
+      mAnchorPoint(KFMakePoint(0, 0)), mCellFrame(KFMakeRect(0, 0, 0, 0)), mCellOffset(KFMakePoint(0, 0)),
+      mBaseDuration(1.0f), mDurationRange(0.0f), mOrigin(KFMakePoint(0, 0)), mHidden(false),
+      mTexture(nullptr), mColor(KFMakeColor(1, 1, 1, 1)), mLoopCount(0), mLocalProperties(0),
+      mParent(nullptr), mNeedsUpdate(false), mChildren(nullptr) {}
 
 SpriteNode::~SpriteNode() {
     mSprite = nullptr;
@@ -719,6 +720,7 @@ KFDictionary SpriteNode::stateDictionary() const {
 KFRef<KFArray> SpriteNode::archiveList(const KFArray* list) {
     auto out = KFRef<KFArray>::adopt(new KFArray(list->count()));
     for (u32 i = 0; i < list->count(); i++)
-        out->addObject(KFRef<KFDictionary>::adopt(new KFDictionary(list->objectAtIndex(i)->stateDictionary())));
+        out->addObject(
+            KFRef<KFDictionary>::adopt(new KFDictionary(list->objectAtIndex(i)->stateDictionary())));
     return out;
 }

@@ -1,7 +1,7 @@
 #include "game/world/SpritePart.h"
-#include "foundation/KFRef.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/world/Sprite.h"
 #include "game/world/SpriteFrame.h"
 #include "graphics/KGParticleEffect.h"

@@ -1,7 +1,7 @@
 #include "game/world/TileDrawingWarmUpView.h"
-#include "foundation/KFRef.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/world/TileSet.h"
 #include "graphics/KGDecodedImageCache.h"
 #include "graphics/KGTexture.h"

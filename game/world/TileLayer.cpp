@@ -1,5 +1,4 @@
 #include "game/world/TileLayer.h"
-#include "foundation/KFRef.h"
 
 #include <tinyxml.h>
 #include <zlib.h>
@@ -10,6 +9,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "game/world/TileLayerDelegate.h"
 
 namespace {

@@ -392,8 +392,9 @@ void TileMap::readMapEntry(KFDictionary* map) {
         KFObject* description = paths->objectForKey(names.objectAtIndex(i));
         if (!description || description->objectType() != KFObjectTypeDictionary)
             continue;
-        mPaths->setObjectForKey(KFRef<TileMapPath>::adopt(new TileMapPath(static_cast<KFDictionary*>(description))),
-                                names.objectAtIndex(i));
+        mPaths->setObjectForKey(
+            KFRef<TileMapPath>::adopt(new TileMapPath(static_cast<KFDictionary*>(description))),
+            names.objectAtIndex(i));
     }
 }
 
@@ -429,7 +430,8 @@ void TileMap::readTileMapEntry(KFDictionary* tileMap) {
             KFObject* entry = layers->objectAtIndex(i);
             if (entry->objectType() != KFObjectTypeDictionary)
                 continue;
-            if (!addLayerRead(KFRef<TileLayer>::adopt(new TileLayer(*static_cast<KFDictionary*>(entry))), true, &cells))
+            if (!addLayerRead(KFRef<TileLayer>::adopt(new TileLayer(*static_cast<KFDictionary*>(entry))),
+                              true, &cells))
                 break;
         }
     }

@@ -1,10 +1,10 @@
 #include "game/world/TileMapPath.h"
-#include "foundation/KFRef.h"
 
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 namespace {
@@ -71,7 +71,8 @@ KFRef<KFDictionary> pointDescription(KFVector3 location) {
 }
 
 // A node description as addNode(x, y, z, delay, delayRange, properties, ...) makes it.
-KFRef<KFDictionary> nodeDescription(KFVector3 location, float delay, float delayRange, KFDictionary* properties) {
+KFRef<KFDictionary> nodeDescription(KFVector3 location, float delay, float delayRange,
+                                    KFDictionary* properties) {
     KFRef<KFDictionary> node = pointDescription(location);
     setNumber(node, delay, KeyDelay);
     setNumber(node, delayRange, KeyDelayRange);
@@ -297,8 +298,8 @@ void TileMapPath::subdivide(float step) {
                 longest = length > longest ? length : longest;
                 break;
             }
-            KFRef<KFDictionary> point =
-                pointDescription(KFMakeVector3(from.x + unit.x * t, from.y + unit.y * t, from.z + unit.z * t));
+            KFRef<KFDictionary> point = pointDescription(
+                KFMakeVector3(from.x + unit.x * t, from.y + unit.y * t, from.z + unit.z * t));
             if (k == 1) {
                 const char* carried[3] = {"delay", "delayRange", "properties"};
                 for (const char* key : carried) {

@@ -1,11 +1,12 @@
 #include "game/world/TileMapViewController.h"
-#include "foundation/KFRef.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 
+#include "foundation/KFRandomGenerator.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "game/world/Camera.h"
 #include "game/world/Sprite.h"
@@ -13,7 +14,6 @@
 #include "game/world/TileMap.h"
 #include "game/world/TileMapView.h"
 #include "ui/KUScrollView.h"
-#include "foundation/KFRandomGenerator.h"
 
 namespace {
 // The side of the world view while it turns: enough to cover the screen at any angle.

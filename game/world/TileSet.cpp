@@ -242,7 +242,8 @@ void TileSet::readTMX(TiXmlElement* element) {
             const char* text = property->Attribute("value");
             if (!name)
                 continue;
-            values->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(tmxValueNumber(text))), KFString(name));
+            values->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(tmxValueNumber(text))),
+                                    KFString(name));
         }
         mStoredTileProperties.setObjectForKey(values, tileKey(s64(mFirstGid) + id));
     }
@@ -381,7 +382,6 @@ void TileSet::loadTileSetPlist(const KFString& imageName) {
         mPlistTileProperties.setObjectForKey(entry, stored);
     }
 }
-
 
 void TileSet::rebuildTileProperties() {
     KFDictionary merged(mStoredTileProperties.count() + mPlistTileProperties.count() + 1);

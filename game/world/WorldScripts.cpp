@@ -1,6 +1,6 @@
 #include "game/world/WorldScripts.h"
-#include "foundation/KFRef.h"
 
+#include "foundation/KFRef.h"
 #include "game/world/ScriptCaller.h"
 
 namespace {
