@@ -29,16 +29,16 @@ void BattleCallScriptCommand::runCode() {
     }
     BattleCombatants* roster = combatants();
     Actor* actor = roster ? roster->actorForCombatant(sourceCombatant()) : nullptr;
-    KFDictionary noGlobals;
+    auto noGlobals = KFRef<KFDictionary>::adopt(new KFDictionary());
     if (actor) {
         KFRef<Actor> heldActor(actor);
         if (ScriptCaller* cues = actor->scriptHandler())
-            cues->runScript(mCode, &noGlobals);
+            cues->runScript(mCode, noGlobals);
         return;
     }
     // No actor to own the call: the code still runs in the one script state.
     if (auto scripts = KFRef<ScriptCaller>::adopt(WorldScripts::makeScriptCaller(this)))
-        scripts->runScript(mCode, &noGlobals);
+        scripts->runScript(mCode, noGlobals);
 }
 
 void BattleCallScriptCommand::timerFired(KFTimer*) {

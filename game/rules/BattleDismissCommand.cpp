@@ -177,10 +177,9 @@ void BattleDismissCommand::announceCapture(Combatant* enemy) {
         return;
     }
     // The name goes as an argument, never into code; a map without the function ignores it.
-    KFString name = enemy->actor();
-    KFArray arguments;
-    arguments.addObject(&name);
-    map->scriptHandler()->callFunction("capturedMonster", &arguments, nullptr, false);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray(1));
+    arguments->addObject(KFRef<KFString>::adopt(new KFString(enemy->actor())));
+    map->scriptHandler()->callFunction("capturedMonster", arguments, nullptr, false);
 }
 
 // Closing.
@@ -222,14 +221,13 @@ void BattleDismissCommand::callBattleDismissCues() {
     // A cue may take the roster's actors off the map or end the battle that owns the roster.
     KFRef<BattleCombatants> heldRoster(roster);
     KFArray everybody = roster->allCombatants();
-    KFNumber outcome(mOutcome);
-    KFArray arguments;
-    arguments.addObject(&outcome);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray(1));
+    arguments->addObject(KFRef<KFNumber>::adopt(new KFNumber(mOutcome)));
     for (u32 i = 0; i < everybody.count(); i++) {
         Actor* actor = roster->actorForCombatant(static_cast<Combatant*>(everybody.objectAtIndex(i)));
         if (actor && actor->scriptHandler()) {
             KFRef<Actor> heldActor(actor);
-            actor->scriptHandler()->callFunctionForCueWithArguments("onBattleDismiss", &arguments, false,
+            actor->scriptHandler()->callFunctionForCueWithArguments("onBattleDismiss", arguments, false,
                                                                     nullptr, false);
         }
     }

@@ -3,7 +3,7 @@
 #include "foundation/KFEnvironment.h"
 #include "game/rules/CraftingRecipe.h"
 #include "game/rules/RuleValues.h"
-#include "game/rules/SharedInstance.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 

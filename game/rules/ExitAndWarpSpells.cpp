@@ -1,6 +1,6 @@
 #include "game/rules/ExitAndWarpSpells.h"
 
-#include "game/rules/SharedInstance.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 KFRef<ExitAndWarpSpells>& sharedSlot() {

@@ -13,7 +13,7 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/rules/SavedShares.h"
-#include "game/rules/SharedInstance.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 

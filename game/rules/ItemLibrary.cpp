@@ -4,7 +4,7 @@
 #include "game/rules/Item.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
-#include "game/rules/SharedInstance.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/RuleValues.h"
 #include "game/rules/SavedFields.h"
-#include "game/rules/SharedInstance.h"
 #include "game/rules/TextboxImageSet.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 

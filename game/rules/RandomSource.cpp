@@ -1,5 +1,6 @@
 #include "game/rules/RandomSource.h"
-#include "game/rules/SharedInstance.h"
+
+#include "game/world/SharedInstance.h"
 
 namespace {
 

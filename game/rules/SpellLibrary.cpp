@@ -3,8 +3,8 @@
 #include "foundation/KFEnvironment.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
-#include "game/rules/SharedInstance.h"
 #include "game/rules/Spell.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 

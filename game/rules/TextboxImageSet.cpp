@@ -3,7 +3,7 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
-#include "game/rules/SharedInstance.h"
+#include "game/world/SharedInstance.h"
 #include "graphics/KGTexture.h"
 #include "ui/KULabel.h"
 

@@ -236,11 +236,11 @@ void TileLayer::writeTMX(TiXmlElement* mapElement) const {
         bytes[4 * i + 2] = 0;
         bytes[4 * i + 3] = 0;
     }
-    KFData data(bytes, bytes ? cells * 4 : 0, true);
+    auto data = KFRef<KFData>::adopt(new KFData(bytes, bytes ? cells * 4 : 0, true));
     TiXmlElement dataElement("data");
     dataElement.SetAttribute("encoding", "base64");
     dataElement.InsertEndChild(TiXmlText("   "));
-    KFString text = data.base64String();
+    KFString text = data->base64String();
     dataElement.InsertEndChild(TiXmlText(text.cString() ? text.cString() : ""));
     layer.InsertEndChild(dataElement);
     mapElement->InsertEndChild(layer);

@@ -361,8 +361,8 @@ bool TileMap::writeTMX(const KFString& path) {
     TiXmlPrinter printer;
     printer.SetIndent(" ");
     document.Accept(&printer);
-    KFData text(printer.CStr(), u32(printer.Size()));
-    return text.writeToFile(path);
+    auto text = KFRef<KFData>::adopt(new KFData(printer.CStr(), u32(printer.Size())));
+    return text->writeToFile(path);
 }
 
 void TileMap::tileChanged(TileLayer*, int, int) {

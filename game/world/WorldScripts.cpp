@@ -1,14 +1,11 @@
 #include "game/world/WorldScripts.h"
 
-#include "foundation/KFRef.h"
 #include "game/world/ScriptCaller.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
-// Never destroyed: the scripts set last stay until the process ends, and no destructor at
-// exit reaches into a game torn down before it.
 KFRef<WorldScripts>& sharedScripts() {
-    static KFRef<WorldScripts>* const held = new KFRef<WorldScripts>();
-    return *held;
+    return sharedInstanceSlot<WorldScripts>();
 }
 } // namespace
 
