@@ -62,10 +62,11 @@ void publishLiveBattles() {
 } // namespace
 
 Battle::Battle()
-    : mStageTarget(0), mStageCount(0), mCombatants(new BattleCombatants(this)),
-      mCommandHandler(new BattleCommandHandler(this, nullptr)),
-      mFieldController(nullptr), mViewController(nullptr), mBattleID(0),
-      mState(BattleStateIdle), mInescapable(false), mExperience(0), mGold(0) {}
+    : mStageTarget(0), mStageCount(0),
+      mCombatants(KFRef<BattleCombatants>::adopt(new BattleCombatants(this))),
+      mCommandHandler(KFRef<BattleCommandHandler>::adopt(new BattleCommandHandler(this, nullptr))),
+      mFieldController(nullptr), mViewController(nullptr), mBattleID(0), mState(BattleStateIdle),
+      mInescapable(false), mExperience(0), mGold(0) {}
 
 KFArray Battle::allBattles() {
     if (publishedBattles().count() != liveBattles().count()) {
@@ -154,12 +155,6 @@ void Battle::setFieldController(BattleField* field) {
     if (field == mFieldController) {
         return;
     }
-    if (field) {
-        field->retain();
-    }
-    if (mFieldController) {
-        mFieldController->release();
-    }
     mFieldController = field;
 }
 
@@ -180,20 +175,16 @@ void Battle::showIntroduction() {
     const KFArray& enemies = mCombatants->enemies();
     if (enemies.count() == 0) {
         // Nobody to fight: the battle is won as it opens.
-        BattleCommand* dismissal = new BattleDismissCommand(mCommandHandler, BattleOutcomeWon);
-        mCommandHandler->addCommand(dismissal);
-        dismissal->release();
+        mCommandHandler->addCommand(
+            KFRef<BattleCommand>::adopt(new BattleDismissCommand(mCommandHandler, BattleOutcomeWon)));
         return;
     }
-    BattleTextCommand* command =
-        new BattleTextCommand(mCommandHandler, introductionLine(enemies), kIntroductionSeconds);
-    mCommandHandler->addCommand(command);
-    command->release();
+    mCommandHandler->addCommand(KFRef<BattleTextCommand>::adopt(
+        new BattleTextCommand(mCommandHandler, introductionLine(enemies), kIntroductionSeconds)));
     if (KFSettings::sharedSettings()->boolForKey("cheatAutoBattle")) {
-        BattleFinishCommand* victory = new BattleFinishCommand(mCommandHandler, 0);
+        auto victory = KFRef<BattleFinishCommand>::adopt(new BattleFinishCommand(mCommandHandler, 0));
         victory->setSmash(true);
         mCommandHandler->addCommand(victory);
-        victory->release();
     }
 }
 
@@ -271,7 +262,7 @@ void Battle::partyInputDone() {
 
 void Battle::update(float dt) {
     // The round's judgement may end the battle and drop the live list's reference.
-    retain();
+    KFRef<Battle> hold(this);
     if (mFieldController) {
         mFieldController->update(dt);
     }
@@ -292,7 +283,6 @@ void Battle::update(float dt) {
     case BattleStateRoundRunning:
         break;
     }
-    release();
 }
 
 void Battle::end() {
@@ -303,14 +293,13 @@ void Battle::end() {
         return;
     }
     // Leaving the lists may drop the last reference: nothing of this battle is touched after.
-    retain();
+    KFRef<Battle> hold(this);
     liveBattles().removeObject(this);
     if (liveBattles().count() == 0) {
         // An empty list keeps no storage.
         liveBattles() = KFArray();
     }
     publishLiveBattles();
-    release();
 }
 
 bool Battle::isOnScreen() const {
@@ -346,13 +335,11 @@ void Battle::proceedFromPartyInput() {
 void Battle::judgeRound() {
     // The defeat's cue may close the screen and end this battle, which drops the live list's
     // reference: it is held until the judgement is done.
-    retain();
+    KFRef<Battle> hold(this);
     bool endsNow = false;
     if (mCombatants->isPartyDefeated()) {
         ScriptCaller* scripts = mViewController ? mViewController->scriptHandler() : nullptr;
-        KUViewController* screen = mViewController ? mViewController->screenController() : nullptr;
-        if (screen)
-            screen->retain();
+        KFRef<KUViewController> screen = mViewController ? mViewController->screenController() : nullptr;
         bool scripted = scripts && scripts->callFunctionForCue("onDefeat", false, nullptr, false);
         if (scripted && mViewController) {
             mViewController->dismiss(true);
@@ -364,8 +351,7 @@ void Battle::judgeRound() {
         } else {
             endsNow = true;
         }
-        if (screen)
-            screen->release();
+        screen.reset();
         mState = BattleStateIdle;
     } else if (mCombatants->areEnemiesDefeated()) {
         if (isOnScreen()) {
@@ -386,7 +372,6 @@ void Battle::judgeRound() {
     if (endsNow) {
         end();
     }
-    release();
 }
 
 void Battle::removeDefendingBits() {
@@ -474,44 +459,37 @@ bool Battle::nextTurn() {
     }
     // An enemy's cue chooses its command, and may end this battle, which would free its command
     // handler with it: the battle (and so its handler) and the combatant are held for the turn.
-    retain();
-    actor->retain();
+    KFRef<Battle> hold(this);
+    KFRef<Combatant> heldActor(actor);
     takeTurn(actor);
-    actor->release();
-    release();
     return true;
 }
 
 void Battle::takeTurn(Combatant* actor) {
     if (actor->status() & StatusAsleep) {
-        BattleCommand* sleep = new BattleSleepCommand(mCommandHandler);
+        auto sleep = KFRef<BattleCommand>::adopt(new BattleSleepCommand(mCommandHandler));
         sleep->setSourceCombatant(actor);
         actor->setBattleCommand(sleep);
-        sleep->release();
     } else if (mCombatants->isEnemy(actor) && actor->battleCommands() &&
                actor->battleCommands()->count() > 0) {
         // An empty list counts as none: there is no entry to draw.
-        BattleCommand* chosen = chosenEnemyCommand(actor);
+        KFRef<BattleCommand> chosen = chosenEnemyCommand(actor);
         if (chosen) {
             chosen->setSourceCombatant(actor);
         }
         actor->setBattleCommand(chosen);
-        if (chosen) {
-            chosen->release();
-        }
+        chosen.reset();
         if (BattleCommand* command = dynamic_cast<BattleCommand*>(actor->battleCommand())) {
             command->prepare();
         }
     }
-    BattleCommand* command = dynamic_cast<BattleCommand*>(actor->battleCommand());
-    if (command) {
-        command->retain();
-    } else {
-        command =
+    KFRef<BattleCommand> command = dynamic_cast<BattleCommand*>(actor->battleCommand());
+    if (!command) {
+        command = KFRef<BattleCommand>::adopt(
             new BattleTextCommand(mCommandHandler,
                                   KFString::stringWithFormat("%s sat around looking foolish!",
                                                              BattleCommand::textOf(actor->displayName())),
-                                  kShortLineSeconds);
+                                  kShortLineSeconds));
     }
     aimCommand(command, actor);
     if (!command->sourceCombatant()) {
@@ -522,20 +500,20 @@ void Battle::takeTurn(Combatant* actor) {
     actor->setBattleCommand(nullptr);
     mCombatants->removeFromTurnList(actor);
     mCommandHandler->addCommand(command);
-    command->release();
 }
 
-BattleCommand* Battle::chosenEnemyCommand(Combatant* enemy) {
+KFRef<BattleCommand> Battle::chosenEnemyCommand(Combatant* enemy) {
     KFArray* list = enemy->battleCommands();
     KFObject* scripted = nullptr;
     Actor* actor = mCombatants->actorForCombatant(enemy);
     ScriptCaller* scripts = actor ? actor->scriptHandler() : nullptr;
     if (scripts) {
         // The cue may take the actor off the map; the turn goes on after it.
-        actor->retain();
+        KFRef<Actor> heldActor(actor);
         scripts->callFunctionForCueWithArgument("onSelectBattleCommand", list, false, &scripted, false);
-        actor->release();
     }
+    // The cue's answer is the caller's to release.
+    auto answer = KFRef<KFObject>::adopt(scripted);
     KFDictionary* dictionary = nullptr;
     if (scripted && scripted->objectType() == KFObjectTypeDictionary) {
         dictionary = static_cast<KFDictionary*>(scripted);
@@ -545,11 +523,7 @@ BattleCommand* Battle::chosenEnemyCommand(Combatant* enemy) {
             dictionary = static_cast<KFDictionary*>(entry);
         }
     }
-    BattleCommand* command = BattleCommand::commandWithDictionary(mCommandHandler, dictionary);
-    if (scripted) {
-        scripted->release();
-    }
-    return command;
+    return KFRef<BattleCommand>::adopt(BattleCommand::commandWithDictionary(mCommandHandler, dictionary));
 }
 
 void Battle::aimCommand(BattleCommand* command, Combatant* actor) {
@@ -580,6 +554,7 @@ Battle::~Battle() {
     }
     setViewController(nullptr);
     setFieldController(nullptr);
-    mCombatants->release();
-    mCommandHandler->release();
+    // The combatants end before the commands that name them, as they always have.
+    mCombatants.reset();
+    mCommandHandler.reset();
 }

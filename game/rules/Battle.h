@@ -6,6 +6,7 @@
 // started battle sits in one process-wide list of live battles, which the game application
 // steps once per update.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 
 class BattleCombatants;
 class BattleCommand;
@@ -100,14 +101,14 @@ private:
     Combatant* nextActingCombatant() const;
     // A new command of the enemy's choice from its list (the script cue first), or null.
     void takeTurn(Combatant* actor);
-    BattleCommand* chosenEnemyCommand(Combatant* enemy);
+    KFRef<BattleCommand> chosenEnemyCommand(Combatant* enemy);
     void aimCommand(BattleCommand* command, Combatant* actor);
 
     s32 mStageTarget;
     s32 mStageCount;
-    BattleCombatants* mCombatants;
-    BattleCommandHandler* mCommandHandler;
-    BattleField* mFieldController;
+    KFRef<BattleCombatants> mCombatants;
+    KFRef<BattleCommandHandler> mCommandHandler;
+    KFRef<BattleField> mFieldController;
     BattleScreen* mViewController;
     u32 mBattleID;
     BattleState mState;

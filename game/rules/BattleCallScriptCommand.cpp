@@ -1,5 +1,6 @@
 #include "game/rules/BattleCallScriptCommand.h"
 
+#include "foundation/KFRef.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
@@ -14,17 +15,12 @@ BattleCallScriptCommand::BattleCallScriptCommand(BattleCommandHandler* handler, 
 // The code may end the battle, which would free the queue that holds this command and the
 // battle's command handler: both are held until the command has finished.
 void BattleCallScriptCommand::execute() {
-    Battle* battle = handler() ? handler()->battle() : nullptr;
-    retain();
-    if (battle)
-        battle->retain();
+    KFRef<BattleCallScriptCommand> hold(this);
+    KFRef<Battle> battle = handler() ? handler()->battle() : nullptr;
     KFArray lines;
     appendLine(&lines, textWithNames(mDescription));
     runCode();
     finish(&lines, true, false);
-    if (battle)
-        battle->release();
-    release();
 }
 
 void BattleCallScriptCommand::runCode() {
@@ -33,25 +29,21 @@ void BattleCallScriptCommand::runCode() {
     }
     BattleCombatants* roster = combatants();
     Actor* actor = roster ? roster->actorForCombatant(sourceCombatant()) : nullptr;
-    KFDictionary noGlobals;
+    auto noGlobals = KFRef<KFDictionary>::adopt(new KFDictionary());
     if (actor) {
-        actor->retain();
+        KFRef<Actor> heldActor(actor);
         if (ScriptCaller* cues = actor->scriptHandler())
-            cues->runScript(mCode, &noGlobals);
-        actor->release();
+            cues->runScript(mCode, noGlobals);
         return;
     }
     // No actor to own the call: the code still runs in the one script state.
-    if (ScriptCaller* scripts = WorldScripts::makeScriptCaller(this)) {
-        scripts->runScript(mCode, &noGlobals);
-        scripts->release();
-    }
+    if (auto scripts = KFRef<ScriptCaller>::adopt(WorldScripts::makeScriptCaller(this)))
+        scripts->runScript(mCode, noGlobals);
 }
 
 void BattleCallScriptCommand::timerFired(KFTimer*) {
-    retain();
+    KFRef<BattleCallScriptCommand> hold(this);
     complete();
-    release();
 }
 
 KFDictionary BattleCallScriptCommand::stateDictionary() const {

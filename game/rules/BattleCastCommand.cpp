@@ -1,6 +1,7 @@
 #include "game/rules/BattleCastCommand.h"
 
 #include "app/audio/AudioEngine.h"
+#include "foundation/KFRef.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleField.h"
@@ -142,11 +143,11 @@ void BattleCastCommand::appendCounterAttack(KFArray* commands, const BattleResul
     if (!(roll < mSpell->counterAttackRate()) || !result.target || !result.target->canAct()) {
         return;
     }
-    BattleCommand* counter = new BattleFightCommand(handler(), KFString("$sourceName counter attacked!"));
+    auto counter = KFRef<BattleCommand>::adopt(
+        new BattleFightCommand(handler(), KFString("$sourceName counter attacked!")));
     counter->setSourceCombatant(result.target);
     counter->setTargetCombatant(sourceCombatant());
     commands->addObject(counter);
-    counter->release();
 }
 
 BattleResult BattleCastCommand::averageResult() const {
@@ -172,11 +173,10 @@ BattleResult BattleCastCommand::averageResult() const {
 }
 
 void BattleCastCommand::appendResultLines(KFArray* commands, const BattleResult& result) {
-    KFArray* lines = resultCommands(result);
+    auto lines = KFRef<KFArray>::adopt(resultCommands(result));
     for (u32 i = 0; i < lines->count(); i++) {
         commands->addObject(lines->objectAtIndex(i));
     }
-    lines->release();
 }
 
 KFString BattleCastCommand::className() const {

@@ -4,6 +4,7 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "game/rules/BattleCombatantsListener.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/RuleTables.h"
@@ -239,9 +240,7 @@ void BattleCombatants::setSleepTurns(s32 turns, Combatant* combatant) {
         return;
     }
     if (turns > 0) {
-        KFNumber* count = new KFNumber(turns);
-        mSleepTurns.setObjectForKey(count, combatant);
-        count->release();
+        mSleepTurns.setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(turns)), combatant);
     } else {
         mSleepTurns.removeObjectForKey(combatant);
     }

@@ -3,19 +3,20 @@
 #include <cmath>
 
 #include "foundation/KFDictionaryValues.h"
+#include "foundation/KFRef.h"
 #include "game/rules/Battle.h"
-#include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCallScriptCommand.h"
 #include "game/rules/BattleCastCommand.h"
+#include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleDefendCommand.h"
 #include "game/rules/BattleField.h"
-#include "game/rules/BattleScreen.h"
 #include "game/rules/BattleFightCommand.h"
-#include "game/rules/BattleRunCommand.h"
-#include "game/rules/BattleUseCommand.h"
 #include "game/rules/BattlePoisonDamageCommand.h"
+#include "game/rules/BattleRunCommand.h"
+#include "game/rules/BattleScreen.h"
 #include "game/rules/BattleTextCommand.h"
+#include "game/rules/BattleUseCommand.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Item.h"
 #include "game/rules/RandomSource.h"
@@ -95,9 +96,8 @@ void BattleCommand::run(BattleCommand* command) {
     if (!command) {
         return;
     }
-    command->retain();
+    KFRef<BattleCommand> hold(command);
     command->execute();
-    command->release();
 }
 
 const char* BattleCommand::textOf(const KFString& string) {
@@ -190,11 +190,10 @@ BattleSurroundings* BattleCommand::surroundings() const {
 
 void BattleCommand::skip() {
     // Completing moves the queue on, which may drop the queue's reference to this command.
-    retain();
+    KFRef<BattleCommand> hold(this);
     if (canSkip()) {
         complete();
     }
-    release();
 }
 
 // The finish procedure.
@@ -246,10 +245,9 @@ void BattleCommand::appendStatusTicks(KFArray* commands) {
     for (float factor : {-1.0f, 1.0f}) {
         u32 bit = factor < 0 ? StatusPoisoned : StatusRegeneration;
         if (mSourceCombatant->status() & bit) {
-            BattleCommand* tick = new BattlePoisonDamageCommand(mHandler, factor);
+            auto tick = KFRef<BattleCommand>::adopt(new BattlePoisonDamageCommand(mHandler, factor));
             tick->setTargetCombatant(mSourceCombatant);
             commands->addObject(tick);
-            tick->release();
         }
     }
 }
@@ -387,9 +385,7 @@ BattleField* BattleCommand::field() const {
 }
 
 void BattleCommand::appendLine(KFArray* commands, const KFString& line, float seconds) {
-    BattleTextCommand* command = new BattleTextCommand(mHandler, line, seconds);
-    commands->addObject(command);
-    command->release();
+    commands->addObject(KFRef<BattleTextCommand>::adopt(new BattleTextCommand(mHandler, line, seconds)));
 }
 
 void BattleCommand::showLine(const KFString& line) {

@@ -72,14 +72,7 @@ void BattleCommandHandler::startNextCommand() {
 }
 
 void BattleCommandHandler::setCurrentCommand(BattleCommand* command) {
-    if (command) {
-        command->retain();
-    }
-    BattleCommand* previous = mCurrentCommand;
     mCurrentCommand = command;
-    if (previous) {
-        previous->release();
-    }
 }
 
 void BattleCommandHandler::startNextCommandNow() {
@@ -95,12 +88,11 @@ void BattleCommandHandler::startNextCommandNow() {
     setCurrentCommand(next);
     mQueue.removeObjectAtIndex(0);
     // A command's cue may end the battle that owns this queue: the queue is held until done.
-    retain();
+    KFRef<BattleCommandHandler> hold(this);
     BattleCommand::run(next);
     if (mViewController) {
         mViewController->showSkipMode();
     }
-    release();
 }
 
 void BattleCommandHandler::removeAllCommands() {

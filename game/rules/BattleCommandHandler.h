@@ -4,6 +4,7 @@
 // whenever the queue runs dry. Every battle text goes through it. Without a screen no text
 // is shown and commands follow each other as fast as they finish.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 
 class Battle;
 class BattleCombatants;
@@ -49,7 +50,7 @@ private:
     void setCurrentCommand(BattleCommand* command);
 
     KFArray mQueue;
-    BattleCommand* mCurrentCommand;
+    KFRef<BattleCommand> mCurrentCommand;
     bool mWaitingForTextbox;
     float mStartDelay;
     Battle* mBattle;

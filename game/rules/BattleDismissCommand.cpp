@@ -2,6 +2,7 @@
 
 #include "foundation/KFEasingFunction.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
@@ -36,14 +37,9 @@ BattleDismissCommand::BattleDismissCommand(BattleCommandHandler* handler, s32 ou
 // holds this command: this command and the battle (and so its handler) are held until it is
 // done.
 void BattleDismissCommand::execute() {
-    Battle* battle = handler() ? handler()->battle() : nullptr;
-    retain();
-    if (battle)
-        battle->retain();
+    KFRef<BattleDismissCommand> hold(this);
+    KFRef<Battle> battle = handler() ? handler()->battle() : nullptr;
     executeHeld();
-    if (battle)
-        battle->release();
-    release();
 }
 
 void BattleDismissCommand::executeHeld() {
@@ -103,14 +99,13 @@ void BattleDismissCommand::fadeOut() {
     for (u32 i = 0; i < faded.count(); i++) {
         KUView* view = static_cast<KUView*>(faded.objectAtIndex(i));
         KFRect frame = view->frame();
-        KUView* fade = new KUView(0, 0, frame.size.width, frame.size.height);
+        auto fade = KFRef<KUView>::adopt(new KUView(0, 0, frame.size.width, frame.size.height));
         fade->setBackgroundColor(0, 0, 0, 1);
         fade->setAlpha(0);
         view->addSubview(fade);
         mFadeViews.addObject(fade);
         // Only the first fade's end closes the screen.
         fade->animateAlpha(1.0f, kFadeSeconds, 0.0f, easingEaseInOut, i == 0 ? this : nullptr);
-        fade->release();
     }
 }
 
@@ -144,9 +139,8 @@ void BattleDismissCommand::offerCapturedEnemy(Party* party, Combatant* enemy) {
     Combatant* joining = party->reserveCombatantWithIdentifier(enemy->identifier());
     if (party->canAddCombatant(enemy)) {
         enemy->prepareCapturedMonster();
-        KFNumber* count = new KFNumber(capturedEnemyCount() + 1);
-        GameVariables::sharedGameVariables()->setOwnVariableForKey(count, "capturedEnemyCount");
-        count->release();
+        GameVariables::sharedGameVariables()->setOwnVariableForKey(
+            KFRef<KFNumber>::adopt(new KFNumber(capturedEnemyCount() + 1)), "capturedEnemyCount");
         joining = enemy;
     }
     // A kind already active in the party does not join twice.
@@ -166,7 +160,7 @@ void BattleDismissCommand::addCompanionActor(Combatant* member) {
     if (!game) {
         return;
     }
-    Actor* actor = new Actor(member->actor());
+    auto actor = KFRef<Actor>::adopt(new Actor(member->actor()));
     // Linked as the party's own actors are, so scripts find it by the member's identifier.
     actor->setCombatant(member);
     Actor* player = game->playerActor();
@@ -174,7 +168,6 @@ void BattleDismissCommand::addCompanionActor(Combatant* member) {
     game->addCompanionActor(actor);
     actor->setLocation(location.x, location.y, location.z);
     game->listenToCapturedMonster(member);
-    actor->release();
 }
 
 void BattleDismissCommand::announceCapture(Combatant* enemy) {
@@ -184,17 +177,16 @@ void BattleDismissCommand::announceCapture(Combatant* enemy) {
         return;
     }
     // The name goes as an argument, never into code; a map without the function ignores it.
-    KFString name = enemy->actor();
-    KFArray arguments;
-    arguments.addObject(&name);
-    map->scriptHandler()->callFunction("capturedMonster", &arguments, nullptr, false);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray(1));
+    arguments->addObject(KFRef<KFString>::adopt(new KFString(enemy->actor())));
+    map->scriptHandler()->callFunction("capturedMonster", arguments, nullptr, false);
 }
 
 // Closing.
 
 void BattleDismissCommand::dismiss(bool animated) {
     // The screen's disappearance may end the battle and drop the queue that holds this command.
-    retain();
+    KFRef<BattleDismissCommand> hold(this);
     callBattleDismissCues();
     BattleCombatants* roster = combatants();
     if (roster) {
@@ -210,18 +202,15 @@ void BattleDismissCommand::dismiss(bool animated) {
     BattleScreen* screen = handler() ? handler()->viewController() : nullptr;
     Battle* battle = handler() ? handler()->battle() : nullptr;
     if (screen) {
-        KUViewController* controller = screen->screenController();
-        controller->retain();
+        KFRef<KUViewController> controller(screen->screenController());
         screen->dismiss(animated);
         BattleSurroundings* game = screen->surroundings();
         if (mOutcome == BattleOutcomePartyDefeated && game) {
             game->killPlayer();
         }
-        controller->release();
     } else if (battle) {
         battle->end();
     }
-    release();
 }
 
 void BattleDismissCommand::callBattleDismissCues() {
@@ -230,21 +219,18 @@ void BattleDismissCommand::callBattleDismissCues() {
         return;
     }
     // A cue may take the roster's actors off the map or end the battle that owns the roster.
-    roster->retain();
+    KFRef<BattleCombatants> heldRoster(roster);
     KFArray everybody = roster->allCombatants();
-    KFNumber outcome(mOutcome);
-    KFArray arguments;
-    arguments.addObject(&outcome);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray(1));
+    arguments->addObject(KFRef<KFNumber>::adopt(new KFNumber(mOutcome)));
     for (u32 i = 0; i < everybody.count(); i++) {
         Actor* actor = roster->actorForCombatant(static_cast<Combatant*>(everybody.objectAtIndex(i)));
         if (actor && actor->scriptHandler()) {
-            actor->retain();
-            actor->scriptHandler()->callFunctionForCueWithArguments("onBattleDismiss", &arguments, false, nullptr,
-                                                                    false);
-            actor->release();
+            KFRef<Actor> heldActor(actor);
+            actor->scriptHandler()->callFunctionForCueWithArguments("onBattleDismiss", arguments, false,
+                                                                    nullptr, false);
         }
     }
-    roster->release();
 }
 
 KFString BattleDismissCommand::className() const {

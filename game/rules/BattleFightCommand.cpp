@@ -1,6 +1,7 @@
 #include "game/rules/BattleFightCommand.h"
 
 #include "app/audio/AudioEngine.h"
+#include "foundation/KFRef.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleField.h"
@@ -32,9 +33,8 @@ void BattleFightCommand::execute() {
     BattleResult result = source->attack(target);
     playAnimation(result);
     playSound(result);
-    KFArray* lines = resultCommands(result);
+    auto lines = KFRef<KFArray>::adopt(resultCommands(result));
     finish(lines, true, false);
-    lines->release();
 }
 
 KFArray* BattleFightCommand::resultCommands(const BattleResult& result) {

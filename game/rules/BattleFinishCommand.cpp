@@ -1,6 +1,7 @@
 #include "game/rules/BattleFinishCommand.h"
 
 #include "app/audio/AudioEngine.h"
+#include "foundation/KFRef.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
@@ -59,10 +60,8 @@ void BattleFinishCommand::execute() {
         defeatRemainingEnemies(battle);
         appendRewards(&lines, battle);
     }
-    BattleCommand* dismissal = new BattleDismissCommand(
-        handler(), mPartyDefeated == 0 ? BattleOutcomeWon : (BattleOutcome)mPartyDefeated);
-    lines.addObject(dismissal);
-    dismissal->release();
+    lines.addObject(KFRef<BattleCommand>::adopt(new BattleDismissCommand(
+        handler(), mPartyDefeated == 0 ? BattleOutcomeWon : (BattleOutcome)mPartyDefeated)));
     finish(&lines, false, false);
 }
 

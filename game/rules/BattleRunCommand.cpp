@@ -1,6 +1,7 @@
 #include "game/rules/BattleRunCommand.h"
 
 #include "app/audio/AudioEngine.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFTimer.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
@@ -30,7 +31,7 @@ BattleRunCommand::BattleRunCommand(BattleCommandHandler* handler, KFDictionary* 
 void BattleRunCommand::execute() {
     showLine(textWithNames(mDescription));
     cancelTimer();
-    mTimer = KFTimer::scheduledTimer(false, this, nullptr, kRollDelay);
+    mTimer.resetAdopting(KFTimer::scheduledTimer(false, this, nullptr, kRollDelay));
 }
 
 void BattleRunCommand::timerFired(KFTimer* timer) {
@@ -38,12 +39,11 @@ void BattleRunCommand::timerFired(KFTimer* timer) {
         return;
     }
     // Finishing moves the queue on, which may drop the queue's reference to this command.
-    retain();
+    KFRef<BattleRunCommand> hold(this);
     KFArray lines;
     bool escaped = rollForEscape(&lines);
     cancelTimer();
     finish(&lines, escaped, escaped);
-    release();
 }
 
 bool BattleRunCommand::rollForEscape(KFArray* lines) {
@@ -68,9 +68,7 @@ bool BattleRunCommand::rollForEscape(KFArray* lines) {
     }
     AudioEngine::sharedEngine()->playSound("sfxRunAway");
     appendLine(lines, textWithNames(KFString(kEscapedLine)));
-    BattleCommand* dismissal = new BattleDismissCommand(handler(), BattleOutcomeRanAway);
-    lines->addObject(dismissal);
-    dismissal->release();
+    lines->addObject(KFRef<BattleCommand>::adopt(new BattleDismissCommand(handler(), BattleOutcomeRanAway)));
     return true;
 }
 
@@ -87,8 +85,7 @@ bool BattleRunCommand::hasGameViewController() const {
 void BattleRunCommand::cancelTimer() {
     if (mTimer) {
         mTimer->invalidate();
-        mTimer->release();
-        mTimer = nullptr;
+        mTimer.reset();
     }
 }
 

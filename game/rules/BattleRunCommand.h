@@ -2,6 +2,7 @@
 // BattleRunCommand: the source tries to run away. A second after its line a roll decides: a
 // party member escapes (unless the battle may not be left), an enemy leaves the field
 // without a word, or there was no way out.
+#include "foundation/KFRef.h"
 #include "foundation/KFTimerDelegate.h"
 #include "game/rules/BattleCommand.h"
 
@@ -29,5 +30,5 @@ private:
     void cancelTimer();
 
     KFString mDescription;
-    KFTimer* mTimer;
+    KFRef<KFTimer> mTimer;
 };

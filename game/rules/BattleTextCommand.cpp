@@ -1,6 +1,7 @@
 #include "game/rules/BattleTextCommand.h"
 
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFTimer.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleTextListener.h"
@@ -17,7 +18,7 @@ void BattleTextCommand::execute() {
         }
     }
     if (mDuration > 0) {
-        mTimer = KFTimer::scheduledTimer(false, this, nullptr, mDuration);
+        mTimer.resetAdopting(KFTimer::scheduledTimer(false, this, nullptr, mDuration));
     }
 }
 
@@ -26,11 +27,9 @@ void BattleTextCommand::timerFired(KFTimer* timer) {
         return;
     }
     // Completing moves the queue on, which may drop the queue's reference to this command.
-    retain();
-    mTimer->release();
-    mTimer = nullptr;
+    KFRef<BattleTextCommand> hold(this);
+    mTimer.reset();
     complete();
-    release();
 }
 
 void BattleTextCommand::complete() {
@@ -45,8 +44,7 @@ bool BattleTextCommand::canSkip() const {
 void BattleTextCommand::cancelTimer() {
     if (mTimer) {
         mTimer->invalidate();
-        mTimer->release();
-        mTimer = nullptr;
+        mTimer.reset();
     }
 }
 

@@ -2,6 +2,7 @@
 // BattleTextCommand: one line shown for a while. The text box does not turn by itself; the
 // line ends when its timer runs out or when the player skips it. A line of duration 0 stays
 // until skipped.
+#include "foundation/KFRef.h"
 #include "foundation/KFTimerDelegate.h"
 #include "game/rules/BattleCommand.h"
 
@@ -29,5 +30,5 @@ private:
 
     KFString mText;
     float mDuration;
-    KFTimer* mTimer;
+    KFRef<KFTimer> mTimer;
 };

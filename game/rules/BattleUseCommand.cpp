@@ -1,5 +1,6 @@
 #include "game/rules/BattleUseCommand.h"
 
+#include "foundation/KFRef.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Item.h"
 #include "game/rules/ItemLibrary.h"
@@ -23,11 +24,10 @@ void BattleUseCommand::execute() {
     // Without an item or a user the turn shows its line and passes.
     if (mItem && source) {
         BattleResult result = source->useItem(mItem, targetCombatant());
-        KFArray* resultLines = textCommandsForResult(result);
+        auto resultLines = KFRef<KFArray>::adopt(textCommandsForResult(result));
         for (u32 i = 0; i < resultLines->count(); i++) {
             lines.addObject(resultLines->objectAtIndex(i));
         }
-        resultLines->release();
         if (result.captureAttempted && result.succeeded) {
             appendLine(&lines, KFString::stringWithFormat("The %s broke!", textOf(itemName)));
         }

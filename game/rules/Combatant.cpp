@@ -47,22 +47,6 @@ s32 clampedPoints(s32 value, s32 maximum) {
     return value < 0 ? 0 : (value > maximum ? maximum : value);
 }
 
-void replaceRetained(KFObject** field, KFObject* value) {
-    if (value) {
-        value->retain();
-    }
-    if (*field) {
-        (*field)->release();
-    }
-    *field = value;
-}
-
-template <typename T> void replaceRetained(T** field, T* value) {
-    KFObject* object = *field;
-    replaceRetained(&object, value);
-    *field = static_cast<T*>(object);
-}
-
 } // namespace
 
 Combatant::Combatant()
@@ -76,12 +60,11 @@ Combatant::Combatant(const KFString& path) : Combatant() {
     if (path.length() == 0) {
         return;
     }
-    if (KFDictionary* state = dictionaryWithPropertyListFile(path, true)) {
+    if (auto state = KFRef<KFDictionary>::adopt(dictionaryWithPropertyListFile(path, true))) {
         restoreState(state);
         // A property list of another kind (a tile set's properties, an item table) restores
         // nothing a combatant needs: a nameless one without hit points is no record.
         mLoadedFromFile = isRecord(state);
-        state->release();
     }
 }
 
@@ -110,7 +93,7 @@ KFString Combatant::className() const {
 
 s32 Combatant::statisticWithEquipment(s32 base, s32 (Item::*statistic)() const) const {
     s64 sum = base;
-    for (const Item* piece : {mWeapon, mArmor, mHelmet, mShield}) {
+    for (const Item* piece : {mWeapon.get(), mArmor.get(), mHelmet.get(), mShield.get()}) {
         if (piece) {
             sum += (piece->*statistic)();
         }
@@ -120,7 +103,7 @@ s32 Combatant::statisticWithEquipment(s32 base, s32 (Item::*statistic)() const) 
 
 s32 Combatant::wornDefenceSum(s32 (Item::*statistic)() const) const {
     s64 sum = 0;
-    for (const Item* piece : {mArmor, mShield, mHelmet}) {
+    for (const Item* piece : {mArmor.get(), mShield.get(), mHelmet.get()}) {
         if (piece) {
             sum += (piece->*statistic)();
         }
@@ -130,7 +113,7 @@ s32 Combatant::wornDefenceSum(s32 (Item::*statistic)() const) const {
 
 u32 Combatant::wornProtectionBits(u32 (Item::*bits)() const) const {
     u32 result = 0;
-    for (const Item* piece : {mArmor, mShield, mHelmet}) {
+    for (const Item* piece : {mArmor.get(), mShield.get(), mHelmet.get()}) {
         if (piece) {
             result |= (piece->*bits)();
         }
@@ -213,7 +196,7 @@ template <typename Notify> void Combatant::notifyListeners(Notify notify) {
     }
     // A listener may remove others (or itself) while it is told: each is asked for only while
     // it is still registered, and the combatant lives until every one has heard.
-    retain();
+    KFRef<Combatant> hold(this);
     KFArray registered = mListeners->allObjects();
     for (u32 i = 0; i < registered.count(); i++) {
         KFObject* wrapper = registered.objectAtIndex(i);
@@ -221,7 +204,6 @@ template <typename Notify> void Combatant::notifyListeners(Notify notify) {
             notify(static_cast<CombatantListener*>(static_cast<KFPointer*>(wrapper)->pointerValue()));
         }
     }
-    release();
 }
 
 void Combatant::setHitPoints(s32 value, bool silent) {
@@ -298,7 +280,7 @@ bool Combatant::canEquip(const Item* item) const {
     return item->equippableBy()->containsObject(mName) || item->equippableBy()->containsObject(className());
 }
 
-Item** Combatant::slotForType(s32 type) {
+KFRef<Item>* Combatant::slotForType(s32 type) {
     switch (type) {
     case ItemTypeWeapon:
         return &mWeapon;
@@ -313,14 +295,14 @@ Item** Combatant::slotForType(s32 type) {
     }
 }
 
-void Combatant::setSlot(Item** slot, s32 type, Item* item) {
+void Combatant::setSlot(KFRef<Item>* slot, s32 type, Item* item) {
     if (item && (item->type() != type || !canEquip(item))) {
         return;
     }
     if (item) {
         bagUnknownPieceOfType(type);
     }
-    replaceRetained(slot, item);
+    *slot = item;
 }
 
 namespace {
@@ -371,8 +353,8 @@ void Combatant::setArmor(Item* item) {
 }
 
 Item* Combatant::wornItemOfType(s32 type) const {
-    Item* const* slot = const_cast<Combatant*>(this)->slotForType(type);
-    return slot ? *slot : nullptr;
+    const KFRef<Item>* slot = const_cast<Combatant*>(this)->slotForType(type);
+    return slot ? slot->get() : nullptr;
 }
 
 bool Combatant::hasRoomToEquip(const Item* item) const {
@@ -388,7 +370,7 @@ bool Combatant::equip(Item* item) {
     if (!item || !canEquip(item) || !hasRoomToEquip(item)) {
         return false;
     }
-    Item** slot = slotForType(item->type());
+    KFRef<Item>* slot = slotForType(item->type());
     if (!slot) {
         return false;
     }
@@ -397,10 +379,7 @@ bool Combatant::equip(Item* item) {
     if (mParty && !mParty->inventory()->containsItem(item)) {
         return false;
     }
-    Item* previous = *slot;
-    if (previous) {
-        previous->retain();
-    }
+    KFRef<Item> previous = *slot;
     setSlot(slot, item->type(), item);
     if (mParty) {
         mParty->inventory()->removeItem(item);
@@ -408,14 +387,11 @@ bool Combatant::equip(Item* item) {
             mParty->inventory()->addItem(previous);
         }
     }
-    if (previous) {
-        previous->release();
-    }
     return true;
 }
 
 bool Combatant::unequipItemOfType(s32 type) {
-    Item** slot = slotForType(type);
+    KFRef<Item>* slot = slotForType(type);
     return slot ? unequipItem(*slot) : false;
 }
 
@@ -423,15 +399,15 @@ bool Combatant::unequipItem(Item* item) {
     if (!item) {
         return false;
     }
-    Item** slot = slotForType(item->type());
+    KFRef<Item>* slot = slotForType(item->type());
     if (!slot || *slot != item || (mParty && !mParty->inventory()->hasRoomFor(item))) {
         return false;
     }
-    *slot = nullptr;
+    // The slot's reference keeps the piece until the bag holds it.
+    KFRef<Item> taken = std::move(*slot);
     if (mParty) {
         mParty->inventory()->addItem(item);
     }
-    item->release();
     return true;
 }
 
@@ -440,7 +416,7 @@ bool Combatant::unequipItem(Item* item) {
 void Combatant::setParty(Party* party) {
     mParty = party;
     if (party) {
-        replaceRetained(&mItems, party->inventory());
+        mItems = party->inventory();
     }
 }
 
@@ -455,7 +431,7 @@ void Combatant::removeItem(Item* item) {
 }
 
 void Combatant::setBattleCommand(KFObject* command) {
-    replaceRetained(&mBattleCommand, command);
+    mBattleCommand = command;
 }
 
 void Combatant::addListener(CombatantListener* listener) {
@@ -463,20 +439,16 @@ void Combatant::addListener(CombatantListener* listener) {
         return;
     }
     if (!mListeners) {
-        mListeners = new KFSet(4);
+        mListeners = KFRef<KFSet>::adopt(new KFSet(4));
     }
-    KFPointer* wrapper = new KFPointer(listener, false);
-    mListeners->addObject(wrapper);
-    wrapper->release();
+    mListeners->addObject(KFRef<KFPointer>::adopt(new KFPointer(listener, false)));
 }
 
 void Combatant::removeListener(CombatantListener* listener) {
     if (!listener || !mListeners) {
         return;
     }
-    KFPointer* wrapper = new KFPointer(listener, false);
-    mListeners->removeObject(wrapper);
-    wrapper->release();
+    mListeners->removeObject(KFRef<KFPointer>::adopt(new KFPointer(listener, false)));
 }
 
 Item* Combatant::itemToSteal(double multiplier) const {
@@ -571,13 +543,13 @@ void Combatant::restoreBits(KFDictionary* state) {
 void Combatant::restoreEquipment(KFDictionary* state) {
     struct {
         const char* key;
-        Item** slot;
+        KFRef<Item>* slot;
     } slots[] = {{"weapon", &mWeapon}, {"helmet", &mHelmet}, {"shield", &mShield}, {"armor", &mArmor}};
     for (auto& entry : slots) {
         if (KFObject* value = state->objectForKey(entry.key)) {
             const KFString* key = dynamic_cast<const KFString*>(value);
             Item* piece = key ? ItemLibrary::sharedLibrary()->itemForKey(*key) : nullptr;
-            replaceRetained(entry.slot, piece);
+            *entry.slot = piece;
             mUnknownPieces.removeObjectForKey(entry.key);
             if (key && !piece) {
                 mUnknownPieces.setObjectForKey(value, entry.key);
@@ -591,7 +563,7 @@ void Combatant::restoreItems(KFDictionary* state) {
     if (!list) {
         return;
     }
-    Inventory* items = new Inventory();
+    auto items = KFRef<Inventory>::adopt(new Inventory());
     for (u32 i = 0; i < list->count(); i++) {
         KFObject* element = list->objectAtIndex(i);
         const KFString* key = dynamic_cast<const KFString*>(element);
@@ -607,13 +579,12 @@ void Combatant::restoreItems(KFDictionary* state) {
         items->setStealRate(item, rates ? rates->floatForKey("stealRate") : kStealRateOfAName);
         items->setDropRate(item, rates ? rates->floatForKey("dropRate") : 0.0f);
     }
-    replaceRetained(&mItems, items);
-    items->release();
+    mItems = std::move(items);
 }
 
 void Combatant::restoreSpells(KFDictionary* state) {
     KFArray* keys = arrayValueForKey(state, "spells");
-    KFArray* spells = new KFArray(keys ? keys->count() : 0);
+    auto spells = KFRef<KFArray>::adopt(new KFArray(keys ? keys->count() : 0));
     mUnknownSpellKeys.removeAllObjects();
     for (u32 i = 0; keys && i < keys->count(); i++) {
         const KFString* key = dynamic_cast<const KFString*>(keys->objectAtIndex(i));
@@ -623,13 +594,12 @@ void Combatant::restoreSpells(KFDictionary* state) {
             mUnknownSpellKeys.addObject(keys->objectAtIndex(i));
         }
     }
-    replaceRetained(&mSpells, spells);
-    spells->release();
+    mSpells = std::move(spells);
 }
 
 void Combatant::restoreLists(KFDictionary* state) {
     if (KFArray* commands = arrayValueForKey(state, "battleCommands")) {
-        replaceRetained(&mBattleCommands, commands);
+        mBattleCommands = commands;
     }
     if (KFArray* names = arrayValueForKey(state, "captureNames")) {
         mCaptureNames.removeAllObjects();
@@ -755,7 +725,7 @@ void Combatant::writeEquipmentAndItems(KFDictionary& state) const {
         }
     }
     if (!mParty && mItems) {
-        KFArray* keys = new KFArray(mItems->count());
+        auto keys = KFRef<KFArray>::adopt(new KFArray(mItems->count()));
         const KFArray& held = mItems->items();
         for (u32 i = 0; i < held.count(); i++) {
             const Item* item = static_cast<const Item*>(held.objectAtIndex(i));
@@ -764,23 +734,13 @@ void Combatant::writeEquipmentAndItems(KFDictionary& state) const {
             }
         }
         state.setObjectForKey(keys, "items");
-        keys->release();
     }
-    KFArray* spellKeys = new KFArray(mSpells ? mSpells->count() : 0);
+    auto spellKeys = KFRef<KFArray>::adopt(new KFArray(mSpells ? mSpells->count() : 0));
     for (u32 i = 0; mSpells && i < mSpells->count(); i++) {
         spellKeys->addObject(static_cast<Spell*>(mSpells->objectAtIndex(i))->key());
     }
     spellKeys->addObjectsFromArray(mUnknownSpellKeys, false);
     state.setObjectForKey(spellKeys, "spells");
-    spellKeys->release();
 }
 
-Combatant::~Combatant() {
-    for (KFObject* held : {(KFObject*)mListeners, (KFObject*)mWeapon, (KFObject*)mHelmet, (KFObject*)mShield,
-                           (KFObject*)mArmor, (KFObject*)mItems, (KFObject*)mSpells, mBattleCommand,
-                           (KFObject*)mBattleCommands}) {
-        if (held) {
-            held->release();
-        }
-    }
-}
+Combatant::~Combatant() {}

@@ -5,6 +5,7 @@
 // (a member's are the party's, an enemy's are its loot) and the listeners told of changes.
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "foundation/KFString.h"
 #include "game/rules/BattleResult.h"
@@ -210,11 +211,11 @@ private:
     s32 wornDefenceSum(s32 (Item::*statistic)() const) const;
     u32 wornProtectionBits(u32 (Item::*bits)() const) const;
     // The slot's setter: refuses an item of another type or one the combatant cannot wear.
-    void setSlot(Item** slot, s32 type, Item* item);
+    void setSlot(KFRef<Item>* slot, s32 type, Item* item);
     // A piece put on where the save named one the table lacks: that one goes to the party's
     // bag as it was read, so that it is neither worn twice nor lost.
     void bagUnknownPieceOfType(s32 type);
-    Item** slotForType(s32 type);
+    KFRef<Item>* slotForType(s32 type);
     template <typename Notify> void notifyListeners(Notify notify);
 
     bool knowsSpell(const Spell* spell) const;
@@ -274,12 +275,12 @@ private:
     u32 mWeakVersus = 0;
     s32 mFocus = 0;
     u32 mStatus = 0;
-    Item* mWeapon = nullptr;
-    Item* mHelmet = nullptr;
-    Item* mShield = nullptr;
-    Item* mArmor = nullptr;
-    Inventory* mItems = nullptr;
-    KFArray* mSpells = nullptr;
+    KFRef<Item> mWeapon;
+    KFRef<Item> mHelmet;
+    KFRef<Item> mShield;
+    KFRef<Item> mArmor;
+    KFRef<Inventory> mItems;
+    KFRef<KFArray> mSpells;
     // What the save named that the item and spell tables lack (renamed or removed in a later
     // version, or a table unreadable), as it was read: the pieces worn by slot key ("weapon")
     // and the spells' keys. Written back, never used in play, whole again once the tables have
@@ -289,7 +290,7 @@ private:
     bool mMagicImmunity = false;
     bool mInescapable = false;
     bool mLoadedFromFile = false;
-    KFObject* mBattleCommand = nullptr;
-    KFArray* mBattleCommands = nullptr;
-    KFSet* mListeners = nullptr;
+    KFRef<KFObject> mBattleCommand;
+    KFRef<KFArray> mBattleCommands;
+    KFRef<KFSet> mListeners;
 };

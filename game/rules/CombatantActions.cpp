@@ -2,6 +2,7 @@
 // choices made by chance around a fight (the drop, a captured monster's name, the hit sound).
 #include "game/rules/Combatant.h"
 
+#include "foundation/KFRef.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/Party.h"
@@ -116,14 +117,13 @@ BattleResult Combatant::useItem(Item* item, Combatant* target) {
         return fresh;
     }
     // The item stays alive while its spell runs even if the spell empties the inventory.
-    item->retain();
+    KFRef<Item> heldItem(item);
     // The spell sees the item it was cast from: the warp list gives it back when left unused.
     BattleResult result = item->spell()->apply(this, target, item);
     result.source = this;
     if (mParty && result.succeeded) {
         mParty->inventory()->removeItem(item);
     }
-    item->release();
     return result;
 }
 

@@ -2,6 +2,7 @@
 // table of its class, and what the bestiary keeps about every kind of enemy.
 #include "game/rules/Combatant.h"
 
+#include "foundation/KFRef.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Levels.h"
 #include "game/rules/RandomSource.h"
@@ -56,9 +57,9 @@ KFDictionary* bestiary(bool create) {
     GameVariables* variables = GameVariables::sharedGameVariables();
     KFDictionary* entries = dynamic_cast<KFDictionary*>(variables->variableForKey(kBestiaryKey));
     if (!entries && create) {
-        entries = new KFDictionary();
-        variables->setOwnVariableForKey(entries, kBestiaryKey);
-        entries->release();
+        auto created = KFRef<KFDictionary>::adopt(new KFDictionary());
+        variables->setOwnVariableForKey(created, kBestiaryKey);
+        entries = created;
     }
     return entries;
 }
@@ -180,9 +181,8 @@ KFDictionary* Combatant::bestiaryEntry() const {
     if (KFDictionary* entry = existingBestiaryEntry()) {
         return entry;
     }
-    KFDictionary* entry = new KFDictionary();
+    auto entry = KFRef<KFDictionary>::adopt(new KFDictionary());
     bestiary(true)->setObjectForKey(entry, identifier());
-    entry->release();
     return entry;
 }
 
@@ -216,9 +216,9 @@ void Combatant::addEncounterLocation(const KFString& location) {
     KFDictionary* entry = bestiaryEntry();
     KFArray* locations = dynamic_cast<KFArray*>(entry->objectForKey(kEncounterLocationsKey));
     if (!locations) {
-        locations = new KFArray();
-        entry->setObjectForKey(locations, kEncounterLocationsKey);
-        locations->release();
+        auto created = KFRef<KFArray>::adopt(new KFArray());
+        entry->setObjectForKey(created, kEncounterLocationsKey);
+        locations = created;
     }
     if (!locations->containsObject(location)) {
         locations->addObject(location);

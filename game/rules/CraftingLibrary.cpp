@@ -3,14 +3,17 @@
 #include "foundation/KFEnvironment.h"
 #include "game/rules/CraftingRecipe.h"
 #include "game/rules/RuleValues.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 
-CraftingLibrary* gSharedCraftingLibrary = nullptr;
+KFRef<CraftingLibrary>& sharedSlot() {
+    return sharedInstanceSlot<CraftingLibrary>();
+}
 
 } // namespace
 
-CraftingLibrary::CraftingLibrary(const KFString& path) : mRecipes(nullptr), mLoaded(false) {
+CraftingLibrary::CraftingLibrary(const KFString& path) : mLoaded(false) {
     mLoaded = loadLibraryEntries(path, DataTable::KindRecipes, &mRecipes,
                                  [](const KFString& key, const KFDictionary* entry, const DataTable&) {
                                      return new CraftingRecipe(key, entry);
@@ -18,25 +21,19 @@ CraftingLibrary::CraftingLibrary(const KFString& path) : mRecipes(nullptr), mLoa
 }
 
 CraftingLibrary* CraftingLibrary::sharedLibrary() {
-    if (!gSharedCraftingLibrary) {
-        gSharedCraftingLibrary =
-            new CraftingLibrary(KFEnvironment::sharedEnvironment()->pathForResource("CraftingLibrary.plist"));
+    if (!sharedSlot()) {
+        sharedSlot() = KFRef<CraftingLibrary>::adopt(new CraftingLibrary(
+            KFEnvironment::sharedEnvironment()->pathForResource("CraftingLibrary.plist")));
     }
-    return gSharedCraftingLibrary;
+    return sharedSlot();
 }
 
 CraftingLibrary* CraftingLibrary::existingSharedLibrary() {
-    return gSharedCraftingLibrary;
+    return sharedSlot();
 }
 
 void CraftingLibrary::setSharedLibrary(CraftingLibrary* library) {
-    if (library) {
-        library->retain();
-    }
-    if (gSharedCraftingLibrary) {
-        gSharedCraftingLibrary->release();
-    }
-    gSharedCraftingLibrary = library;
+    sharedSlot() = library;
 }
 
 CraftingRecipe* CraftingLibrary::recipeForKey(const KFString& key) const {
@@ -47,6 +44,4 @@ u32 CraftingLibrary::count() const {
     return mRecipes->count();
 }
 
-CraftingLibrary::~CraftingLibrary() {
-    mRecipes->release();
-}
+CraftingLibrary::~CraftingLibrary() {}

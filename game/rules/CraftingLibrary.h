@@ -2,6 +2,7 @@
 // CraftingLibrary: every crafting recipe of the game, made once from "CraftingLibrary.plist"
 // and shared by reference; items, saves and scripts name recipes by key.
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class CraftingRecipe;
@@ -31,6 +32,6 @@ public:
     ~CraftingLibrary() override;
 
 private:
-    KFDictionary* mRecipes;
+    KFRef<KFDictionary> mRecipes;
     bool mLoaded;
 };

@@ -17,8 +17,7 @@ CraftingRecipe::CraftingRecipe(const KFString& key, const KFDictionary* entry) :
         return;
     }
     mRecipeItemKeys = keys;
-    mRecipeItemKeys->retain();
-    mIngredientKeys = new KFArray(keys->count());
+    mIngredientKeys = KFRef<KFArray>::adopt(new KFArray(keys->count()));
     for (u32 i = 0; i < keys->count(); i++) {
         KFObject* ingredient = keys->objectAtIndex(i);
         if (!mIngredientKeys->containsObject(ingredient)) {
@@ -64,11 +63,4 @@ KFString CraftingRecipe::description() const {
     return product ? product->name() : KFObject::description();
 }
 
-CraftingRecipe::~CraftingRecipe() {
-    if (mRecipeItemKeys) {
-        mRecipeItemKeys->release();
-    }
-    if (mIngredientKeys) {
-        mIngredientKeys->release();
-    }
-}
+CraftingRecipe::~CraftingRecipe() {}

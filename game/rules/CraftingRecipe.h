@@ -4,6 +4,7 @@
 // can craft a recipe and crafts it; the crafting overlay lists the ingredient lines.
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class Item;
@@ -35,6 +36,6 @@ public:
 private:
     KFString mKey;
     u32 mCount = 1;
-    KFArray* mRecipeItemKeys = nullptr;
-    KFArray* mIngredientKeys = nullptr;
+    KFRef<KFArray> mRecipeItemKeys;
+    KFRef<KFArray> mIngredientKeys;
 };

@@ -1,33 +1,33 @@
 #include "game/rules/ExitAndWarpSpells.h"
 
+#include "game/world/SharedInstance.h"
+
 namespace {
-ExitAndWarpSpells* gSharedExitAndWarpSpells = nullptr;
+KFRef<ExitAndWarpSpells>& sharedSlot() {
+    return sharedInstanceSlot<ExitAndWarpSpells>();
+}
 } // namespace
 
 ExitAndWarpSpells* ExitAndWarpSpells::shared() {
-    return gSharedExitAndWarpSpells;
+    return sharedSlot();
 }
 
 void ExitAndWarpSpells::setShared(ExitAndWarpSpells* spells) {
-    if (spells)
-        spells->retain();
-    if (gSharedExitAndWarpSpells)
-        gSharedExitAndWarpSpells->release();
-    gSharedExitAndWarpSpells = spells;
+    sharedSlot() = spells;
 }
 
 bool canCastExit() {
-    return gSharedExitAndWarpSpells && gSharedExitAndWarpSpells->canCastExit();
+    return sharedSlot() && sharedSlot()->canCastExit();
 }
 
 bool castExit() {
-    return gSharedExitAndWarpSpells && gSharedExitAndWarpSpells->castExit();
+    return sharedSlot() && sharedSlot()->castExit();
 }
 
 bool canCastWarp() {
-    return gSharedExitAndWarpSpells && gSharedExitAndWarpSpells->canCastWarp();
+    return sharedSlot() && sharedSlot()->canCastWarp();
 }
 
 bool castWarp(Item* item) {
-    return gSharedExitAndWarpSpells && gSharedExitAndWarpSpells->castWarp(item);
+    return sharedSlot() && sharedSlot()->castWarp(item);
 }

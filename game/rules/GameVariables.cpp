@@ -13,6 +13,7 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/rules/SavedShares.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 
@@ -168,29 +169,29 @@ GameVariables::GameVariables()
     : GameVariables(KFEnvironment::sharedEnvironment()->pathForResource("DefaultSaves.plist")) {}
 
 GameVariables::GameVariables(const KFString& defaultSavesPath)
-    : mDefaultSaves(defaultSavesPath.length() > 0 ? dictionaryWithPropertyListFile(defaultSavesPath, true) : nullptr),
-      mStory("Harlo1"), mVariables(kVariableCapacity), mHeldSizes(kVariableCapacity), mHeldValues(0), mHeldBytes(0) {}
+    : mDefaultSaves(KFRef<KFDictionary>::adopt(
+          defaultSavesPath.length() > 0 ? dictionaryWithPropertyListFile(defaultSavesPath, true) : nullptr)),
+      mStory("Harlo1"), mVariables(kVariableCapacity), mHeldSizes(kVariableCapacity), mHeldValues(0),
+      mHeldBytes(0) {}
 
 namespace {
-GameVariables* gSharedGameVariables = nullptr;
+KFRef<GameVariables>& sharedSlot() {
+    return sharedInstanceSlot<GameVariables>();
+}
 } // namespace
 
 GameVariables* GameVariables::sharedGameVariables() {
-    if (!gSharedGameVariables)
-        gSharedGameVariables = new GameVariables();
-    return gSharedGameVariables;
+    if (!sharedSlot())
+        sharedSlot() = KFRef<GameVariables>::adopt(new GameVariables());
+    return sharedSlot();
 }
 
 GameVariables* GameVariables::existingGameVariables() {
-    return gSharedGameVariables;
+    return sharedSlot();
 }
 
 void GameVariables::setSharedGameVariables(GameVariables* variables) {
-    if (variables)
-        variables->retain();
-    if (gSharedGameVariables)
-        gSharedGameVariables->release();
-    gSharedGameVariables = variables;
+    sharedSlot() = variables;
 }
 
 void GameVariables::setStory(const KFString& story) {
@@ -249,9 +250,7 @@ bool GameVariables::storeVariable(KFObject* value, const KFString& key, bool wit
     if (withinShare && refusalFor(counted, &key).length() > 0) {
         return false;
     }
-    KFString* heldKey = new KFString(key);
-    holdVariable(value, heldKey, withinShare ? counted : Held{0, 0});
-    heldKey->release();
+    holdVariable(value, KFRef<KFString>::adopt(new KFString(key)), withinShare ? counted : Held{0, 0});
     return true;
 }
 
@@ -328,9 +327,9 @@ void GameVariables::holdVariable(KFObject* value, KFObject* key, const Held& cou
         mHeldSizes.removeObjectForKey(key);
         return;
     }
-    KFNumber* recorded = new KFNumber(double(counted.values) * kValuesUnit + double(counted.bytes));
-    mHeldSizes.setObjectForKey(recorded, key);
-    recorded->release();
+    mHeldSizes.setObjectForKey(
+        KFRef<KFNumber>::adopt(new KFNumber(double(counted.values) * kValuesUnit + double(counted.bytes))),
+        key);
 }
 
 void GameVariables::removeVariableForKey(const KFString& key) {
@@ -373,17 +372,14 @@ void GameVariables::restoreState(KFDictionary* state) {
 }
 
 void GameVariables::restoreEntry(KFObject* key, KFObject* value, void* variables) {
-    KFObject* copied = deepCopyOfContainer(value);
-    KFObject* held = copied ? copied : value;
+    auto copied = KFRef<KFObject>::adopt(deepCopyOfContainer(value));
+    KFObject* held = copied ? copied.get() : value;
     // The game's own records a save holds stay outside the scripts' share, as they were kept.
     Held counted{0, 0};
     if (!isOwnRecordKey(key)) {
         measureEntry(held, key, &counted.bytes, &counted.values);
     }
     static_cast<GameVariables*>(variables)->holdVariable(held, key, counted);
-    if (copied) {
-        copied->release();
-    }
 }
 
 KFDictionary GameVariables::stateDictionary() const {
@@ -400,11 +396,7 @@ KFString GameVariables::className() const {
     return "GameVariables";
 }
 
-GameVariables::~GameVariables() {
-    if (mDefaultSaves) {
-        mDefaultSaves->release();
-    }
-}
+GameVariables::~GameVariables() {}
 
 KFString expandNameVariable(const KFString& text) {
     const KFString kVariable("$name");

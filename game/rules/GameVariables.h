@@ -5,6 +5,7 @@
 // the game, and the starting data of every chapter from "DefaultSaves.plist".
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/rules/SavedShares.h"
 
@@ -87,7 +88,7 @@ public:
     ~GameVariables() override;
 
 private:
-    KFDictionary* mDefaultSaves;
+    KFRef<KFDictionary> mDefaultSaves;
     KFString mStory;
     KFDictionary mVariables;
     // Key to what its variable counted toward the scripts' share when stored (none for the

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/InventoryDelegate.h"
 #include "game/rules/Item.h"
@@ -46,10 +47,9 @@ bool Inventory::addItem(Item* item) {
         entry->setIntForKey(addedCount(entry->intForKey(kCountKey), 1), kCountKey);
     } else {
         mItems.addObject(item);
-        KFDictionary* created = new KFDictionary(4);
+        auto created = KFRef<KFDictionary>::adopt(new KFDictionary(4));
         created->setIntForKey(1, kCountKey);
         mEntries.setObjectForKey(created, item->key());
-        created->release();
     }
     if (mDelegate) {
         mDelegate->inventoryDidAddItem(this, item);
@@ -220,9 +220,7 @@ void Inventory::restoreEntry(KFDictionary* saved) {
     }
     if (!item) {
         if (key) {
-            KFObject* copied = saved->copy();
-            mUnknownEntries.addObject(copied);
-            copied->release();
+            mUnknownEntries.addObject(KFRef<KFObject>::adopt(saved->copy()));
         }
         return;
     }
@@ -230,10 +228,9 @@ void Inventory::restoreEntry(KFDictionary* saved) {
         entry->setIntForKey(addedCount(entry->intForKey(kCountKey), count), kCountKey);
     } else {
         // The saved dictionary may be shared (a cached property list): the entry is our own copy.
-        KFDictionary* copied = dynamic_cast<KFDictionary*>(saved->copy());
+        auto copied = KFRef<KFDictionary>::adopt(dynamic_cast<KFDictionary*>(saved->copy()));
         copied->setIntForKey(count, kCountKey);
         mEntries.setObjectForKey(copied, item->key());
-        copied->release();
         mItems.addObject(item);
     }
     mTotal = addedTotal(mTotal, count);
@@ -261,17 +258,15 @@ KFString Inventory::damagedPart(const KFDictionary* state) {
 
 KFDictionary Inventory::stateDictionary() const {
     KFDictionary state(1);
-    KFArray* saved = new KFArray(mItems.count());
+    auto saved = KFRef<KFArray>::adopt(new KFArray(mItems.count()));
     for (u32 i = 0; i < mItems.count(); i++) {
         Item* item = static_cast<Item*>(mItems.objectAtIndex(i));
-        KFDictionary* entry = dynamic_cast<KFDictionary*>(entryFor(item)->copy());
+        auto entry = KFRef<KFDictionary>::adopt(dynamic_cast<KFDictionary*>(entryFor(item)->copy()));
         entry->setStringForKey(item->key(), "item");
         saved->addObject(entry);
-        entry->release();
     }
     saved->addObjectsFromArray(mUnknownEntries, false);
     state.setObjectForKey(saved, "items");
-    saved->release();
     return state;
 }
 
@@ -281,18 +276,16 @@ void Inventory::keepUnknownItem(const KFString& key) {
         const KFObject* held = entry->objectForKey("item");
         if (held && held->isEqual(&key)) {
             // A copy of its own: a kept entry may be the one read, which a cache shares.
-            KFDictionary* counted = static_cast<KFDictionary*>(entry->copy());
+            auto counted = KFRef<KFDictionary>::adopt(static_cast<KFDictionary*>(entry->copy()));
             counted->setIntForKey(addedCount(counted->intForKey(kCountKey), 1), kCountKey);
             mUnknownEntries.replaceObjectAtIndex(i, counted);
-            counted->release();
             return;
         }
     }
-    KFDictionary* entry = new KFDictionary(2);
+    auto entry = KFRef<KFDictionary>::adopt(new KFDictionary(2));
     entry->setStringForKey(key, "item");
     entry->setIntForKey(1, kCountKey);
     mUnknownEntries.addObject(entry);
-    entry->release();
 }
 
 Inventory::~Inventory() {}

@@ -7,18 +7,6 @@
 #include "game/rules/Spell.h"
 #include "game/rules/SpellLibrary.h"
 
-namespace {
-
-KFArray* retainedList(const KFDictionary* entry, const char* key) {
-    KFArray* list = arrayValueForKey(entry, key);
-    if (list) {
-        list->retain();
-    }
-    return list;
-}
-
-} // namespace
-
 Item::Item(const KFString& key, const KFDictionary* entry)
     : mKey(key), mName("Generic Item"), mDescription("A generic item"), mProjectile("") {
     if (!entry) {
@@ -36,9 +24,6 @@ Item::Item(const KFString& key, const KFDictionary* entry)
     KFString spellKey = stringValueForKey(entry, "castSpellWhenUsed", KFString());
     if (spellKey.length() > 0) {
         mSpell = SpellLibrary::sharedLibrary()->spellForKey(spellKey);
-        if (mSpell) {
-            mSpell->retain();
-        }
     }
     readLists(entry);
     mProjectile = stringValueForKey(entry, "projectile", mProjectile);
@@ -61,11 +46,11 @@ void Item::readNumbers(const KFDictionary* entry) {
 
 void Item::readLists(const KFDictionary* entry) {
     if (KFArray* wearers = arrayValueForKey(entry, "equippableBy")) {
-        mEquippableBy = new KFSet(*wearers);
+        mEquippableBy = KFRef<KFSet>::adopt(new KFSet(*wearers));
     }
-    mAttackSoundEffectNames = retainedList(entry, "attackSoundEffectNames");
-    mDefendSoundEffectNames = retainedList(entry, "defendSoundEffectNames");
-    mRecipes = retainedList(entry, "recipes");
+    mAttackSoundEffectNames = arrayValueForKey(entry, "attackSoundEffectNames");
+    mDefendSoundEffectNames = arrayValueForKey(entry, "defendSoundEffectNames");
+    mRecipes = arrayValueForKey(entry, "recipes");
 }
 
 bool Item::targetsEnemies() const {
@@ -92,14 +77,4 @@ KFString Item::description() const {
                                       power, mName.cString() ? mName.cString() : "");
 }
 
-Item::~Item() {
-    if (mSpell) {
-        mSpell->release();
-    }
-    for (KFObject* held : {(KFObject*)mEquippableBy, (KFObject*)mAttackSoundEffectNames,
-                           (KFObject*)mDefendSoundEffectNames, (KFObject*)mRecipes}) {
-        if (held) {
-            held->release();
-        }
-    }
-}
+Item::~Item() {}

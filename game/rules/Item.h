@@ -5,6 +5,7 @@
 // wearer's statistics.
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "foundation/KFString.h"
 
@@ -89,12 +90,12 @@ private:
     u32 mWeakVersus = 0;
     u32 mStatus = 0;
     float mStatusRate = 0.25f;
-    Spell* mSpell = nullptr;
+    KFRef<Spell> mSpell;
     s32 mBuyPrice = 0;
     s32 mSellPrice = 0;
-    KFSet* mEquippableBy = nullptr;
-    KFArray* mAttackSoundEffectNames = nullptr;
-    KFArray* mDefendSoundEffectNames = nullptr;
-    KFArray* mRecipes = nullptr;
+    KFRef<KFSet> mEquippableBy;
+    KFRef<KFArray> mAttackSoundEffectNames;
+    KFRef<KFArray> mDefendSoundEffectNames;
+    KFRef<KFArray> mRecipes;
     KFString mProjectile;
 };

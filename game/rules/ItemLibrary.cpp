@@ -4,38 +4,35 @@
 #include "game/rules/Item.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 
-ItemLibrary* gSharedItemLibrary = nullptr;
+KFRef<ItemLibrary>& sharedSlot() {
+    return sharedInstanceSlot<ItemLibrary>();
+}
 
 } // namespace
 
-ItemLibrary::ItemLibrary(const KFString& path) : mItems(nullptr), mLoaded(false) {
+ItemLibrary::ItemLibrary(const KFString& path) : mLoaded(false) {
     mLoaded = loadTypedLibraryEntries<Item>(path, DataTable::KindItems, &mItems, unknownItemTypeNames,
                                             namesAnItemType, "item");
 }
 
 ItemLibrary* ItemLibrary::sharedLibrary() {
-    if (!gSharedItemLibrary) {
-        gSharedItemLibrary =
-            new ItemLibrary(KFEnvironment::sharedEnvironment()->pathForResource("ItemLibrary.plist"));
+    if (!sharedSlot()) {
+        sharedSlot() = KFRef<ItemLibrary>::adopt(
+            new ItemLibrary(KFEnvironment::sharedEnvironment()->pathForResource("ItemLibrary.plist")));
     }
-    return gSharedItemLibrary;
+    return sharedSlot();
 }
 
 ItemLibrary* ItemLibrary::existingSharedLibrary() {
-    return gSharedItemLibrary;
+    return sharedSlot();
 }
 
 void ItemLibrary::setSharedLibrary(ItemLibrary* library) {
-    if (library) {
-        library->retain();
-    }
-    if (gSharedItemLibrary) {
-        gSharedItemLibrary->release();
-    }
-    gSharedItemLibrary = library;
+    sharedSlot() = library;
 }
 
 Item* ItemLibrary::itemForKey(const KFString& key) const {
@@ -46,6 +43,4 @@ u32 ItemLibrary::count() const {
     return mItems->count();
 }
 
-ItemLibrary::~ItemLibrary() {
-    mItems->release();
-}
+ItemLibrary::~ItemLibrary() {}

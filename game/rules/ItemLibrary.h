@@ -2,6 +2,7 @@
 // ItemLibrary: every item of the game, made once from "ItemLibrary.plist" and shared by
 // reference; saves, scripts and other data name items by key.
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class Item;
@@ -32,6 +33,6 @@ public:
     ~ItemLibrary() override;
 
 private:
-    KFDictionary* mItems;
+    KFRef<KFDictionary> mItems;
     bool mLoaded;
 };

@@ -8,6 +8,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/RuleValues.h"
 #include "game/rules/Spell.h"
@@ -55,9 +56,7 @@ void fillLevelsCache() {
         }
         // A class without records yet is a class all the same: its members never level up.
         tellUnreadKeys(file, *classKey, table);
-        Levels* levels = new Levels(table);
-        gLevelsCache->setObjectForKey(levels, classKey);
-        levels->release();
+        gLevelsCache->setObjectForKey(KFRef<Levels>::adopt(new Levels(table)), classKey);
     }
     if (keys.count() > 0 && gLevelsCache->count() == 0) {
         file.refuse();
@@ -89,9 +88,7 @@ void tellUnreadKeys(const DataTable& file, const KFString& classKey, const KFDic
 
 } // namespace
 
-Levels::Levels(KFDictionary* table) : mTable(table) {
-    mTable->retain();
-}
+Levels::Levels(KFDictionary* table) : mTable(table) {}
 
 Levels* Levels::levelsForKey(const KFString& classKey) {
     if (!gLevelsCache) {
@@ -162,6 +159,4 @@ std::vector<s32> Levels::levelsUpTo(s32 level) const {
     return found;
 }
 
-Levels::~Levels() {
-    mTable->release();
-}
+Levels::~Levels() {}

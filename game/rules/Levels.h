@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/rules/LevelRecord.h"
 
@@ -33,5 +34,5 @@ public:
     ~Levels() override;
 
 private:
-    KFDictionary* mTable;
+    KFRef<KFDictionary> mTable;
 };

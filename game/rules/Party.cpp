@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/KFRef.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/CraftingLibrary.h"
 #include "game/rules/CraftingRecipe.h"
@@ -11,19 +12,16 @@
 #include "game/rules/RuleValues.h"
 #include "game/rules/SavedFields.h"
 #include "game/rules/TextboxImageSet.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 
-Party* gSharedParty = nullptr;
+KFRef<Party>& sharedSlot() {
+    return sharedInstanceSlot<Party>();
+}
 
 u32 clampedGold(s64 gold) {
     return gold < 0 ? 0 : (gold > (s64)Party::kMaximumGold ? Party::kMaximumGold : (u32)gold);
-}
-
-// Stores a new object under the key and gives up the creator's reference.
-void storeNew(KFDictionary& state, KFObject* object, const char* key) {
-    state.setObjectForKey(object, key);
-    object->release();
 }
 
 Item* itemForKeyObject(const KFObject* key) {
@@ -33,23 +31,18 @@ Item* itemForKeyObject(const KFObject* key) {
 
 } // namespace
 
-Party::Party() : mAllCombatants(8), mActiveCombatants(), mReserveCombatants(), mKnownCraftingRecipes(),
-                 mInventory(new Inventory()) {
+Party::Party()
+    : mAllCombatants(8), mActiveCombatants(), mReserveCombatants(), mKnownCraftingRecipes(),
+      mInventory(KFRef<Inventory>::adopt(new Inventory())) {
     mInventory->setDelegate(this);
 }
 
 void Party::setSharedParty(Party* party) {
-    if (party) {
-        party->retain();
-    }
-    if (gSharedParty) {
-        gSharedParty->release();
-    }
-    gSharedParty = party;
+    sharedSlot() = party;
 }
 
 Party* Party::sharedParty() {
-    return gSharedParty;
+    return sharedSlot();
 }
 
 // Gold.
@@ -356,14 +349,13 @@ void Party::restoreCombatants(KFDictionary* state) {
 }
 
 void Party::addRestoredMember(KFDictionary* entry, KFObject* key, KFArray* entries, KFArray* made) {
-    Combatant* member = new Combatant();
+    auto member = KFRef<Combatant>::adopt(new Combatant());
     member->restoreState(entry);
     member->setParty(this);
     const KFString* name = dynamic_cast<const KFString*>(key);
     admit(member, name ? *name : member->identifier());
     entries->addObject(entry);
     made->addObject(member);
-    member->release();
 }
 
 // The rule of the restore above, on the saved form alone: the slot summaries and the title's
@@ -411,25 +403,25 @@ void Party::fillReserveList() {
 KFDictionary Party::stateDictionary() const {
     KFDictionary state(8);
     state.setIntForKey((s32)mGold, "gold");
-    storeNew(state, new KFDictionary(mInventory->stateDictionary()), "inventory");
-    KFArray* recipes = new KFArray(mKnownCraftingRecipes.count());
+    state.setObjectForKey(KFRef<KFDictionary>::adopt(new KFDictionary(mInventory->stateDictionary())),
+                          "inventory");
+    auto recipes = KFRef<KFArray>::adopt(new KFArray(mKnownCraftingRecipes.count()));
     for (u32 i = 0; i < mKnownCraftingRecipes.count(); i++) {
         recipes->addObject(static_cast<CraftingRecipe*>(mKnownCraftingRecipes.objectAtIndex(i))->key());
     }
     recipes->addObjectsFromArray(mUnknownRecipeKeys, false);
-    storeNew(state, recipes, "knownCraftingRecipes");
-    KFDictionary* members = new KFDictionary(mAllCombatants.count());
+    state.setObjectForKey(recipes, "knownCraftingRecipes");
+    auto members = KFRef<KFDictionary>::adopt(new KFDictionary(mAllCombatants.count()));
     KFArray keys = mAllCombatants.allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         Combatant* member = static_cast<Combatant*>(mAllCombatants.objectForKey(keys.objectAtIndex(i)));
-        KFDictionary* saved = new KFDictionary(member->stateDictionary());
-        members->setObjectForKey(saved, keys.objectAtIndex(i));
-        saved->release();
+        members->setObjectForKey(KFRef<KFDictionary>::adopt(new KFDictionary(member->stateDictionary())),
+                                 keys.objectAtIndex(i));
     }
-    storeNew(state, members, "allCombatants");
+    state.setObjectForKey(members, "allCombatants");
     // The active list names members by the keys they are saved under, which the restore looks
     // up: the identifier, unless an older or hand-made save keyed a member otherwise.
-    KFArray* active = new KFArray(mActiveCombatants.count());
+    auto active = KFRef<KFArray>::adopt(new KFArray(mActiveCombatants.count()));
     for (u32 i = 0; i < mActiveCombatants.count(); i++) {
         Combatant* member = static_cast<Combatant*>(mActiveCombatants.objectAtIndex(i));
         KFObject* key = memberKey(keys, member);
@@ -439,7 +431,7 @@ KFDictionary Party::stateDictionary() const {
             active->addObject(member->identifier());
         }
     }
-    storeNew(state, active, "activeCombatants");
+    state.setObjectForKey(active, "activeCombatants");
     return state;
 }
 
@@ -457,7 +449,6 @@ Party::~Party() {
     dropAllCombatants();
     mKnownCraftingRecipes.removeAllObjects();
     mInventory->setDelegate(nullptr);
-    mInventory->release();
 }
 
 bool partyHasItem(const KFString& key) {

@@ -5,6 +5,7 @@
 // most game code reaches it through sharedParty. Saved as a dictionary inside the game's save.
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/rules/InventoryDelegate.h"
 
@@ -115,7 +116,7 @@ private:
     // Keys of known recipes the recipe table lacks, as the save gave them: written back, never
     // offered, known again once the table has them.
     KFArray mUnknownRecipeKeys;
-    Inventory* mInventory;
+    KFRef<Inventory> mInventory;
     u32 mGold = 100;
 };
 

@@ -1,28 +1,26 @@
 #include "game/rules/RandomSource.h"
 
+#include "game/world/SharedInstance.h"
+
 namespace {
 
-RandomSource* gSharedSource = nullptr;
+KFRef<RandomSource>& sharedSlot() {
+    return sharedInstanceSlot<RandomSource>();
+}
 
 } // namespace
 
 RandomSource::RandomSource() {}
 
 RandomSource* RandomSource::sharedSource() {
-    if (!gSharedSource) {
-        gSharedSource = new RandomSource();
+    if (!sharedSlot()) {
+        sharedSlot() = KFRef<RandomSource>::adopt(new RandomSource());
     }
-    return gSharedSource;
+    return sharedSlot();
 }
 
 void RandomSource::setSharedSource(RandomSource* source) {
-    if (source) {
-        source->retain();
-    }
-    if (gSharedSource) {
-        gSharedSource->release();
-    }
-    gSharedSource = source;
+    sharedSlot() = source;
 }
 
 float RandomSource::roll() {

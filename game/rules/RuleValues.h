@@ -8,6 +8,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFDictionaryValues.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/world/DataTable.h"
 
@@ -76,10 +77,10 @@ void tellUnknownTypeNames(const DataTable& table, const KFString& key, const KFA
 // only its kind uses (a type that names one of its types). True when the table may decide what
 // the player keeps: a missing file (an empty library) or one read, an empty one included.
 template <typename Make, typename IsOwn>
-bool loadLibraryEntries(const KFString& path, u32 kind, KFDictionary** into, Make make, IsOwn isOwn) {
+bool loadLibraryEntries(const KFString& path, u32 kind, KFRef<KFDictionary>* into, Make make, IsOwn isOwn) {
     DataTable table(path, kind);
     KFDictionary* root = table.root();
-    *into = new KFDictionary(root ? root->count() : 0);
+    *into = KFRef<KFDictionary>::adopt(new KFDictionary(root ? root->count() : 0));
     if (!root) {
         return !table.isRefused();
     }
@@ -100,9 +101,7 @@ bool loadLibraryEntries(const KFString& path, u32 kind, KFDictionary** into, Mak
                            key ? "a record is a dictionary of values" : "a record's key is a text");
             continue;
         }
-        KFObject* object = make(*key, entry, table);
-        (*into)->setObjectForKey(object, *key);
-        object->release();
+        (*into)->setObjectForKey(KFRef<KFObject>::adopt(make(*key, entry, table)), *key);
     }
     if (keys.count() > 0 && (*into)->count() == 0) {
         table.refuse();
@@ -111,16 +110,17 @@ bool loadLibraryEntries(const KFString& path, u32 kind, KFDictionary** into, Mak
     return true;
 }
 
-template <typename Make> bool loadLibraryEntries(const KFString& path, u32 kind, KFDictionary** into, Make make) {
+template <typename Make>
+bool loadLibraryEntries(const KFString& path, u32 kind, KFRef<KFDictionary>* into, Make make) {
     return loadLibraryEntries(path, kind, into, make, [](const KFDictionary*) { return false; });
 }
 
 // A library of typed records (items, spells): a type name its kind's names lack is named and
 // counts as none; a record whose type in words names one of the kind's own is of the kind.
 template <class T>
-bool loadTypedLibraryEntries(const KFString& path, u32 kind, KFDictionary** into,
-                             KFArray (*unknownTypeNames)(const KFObject*), bool (*namesAType)(const KFObject*),
-                             const char* kindName) {
+bool loadTypedLibraryEntries(const KFString& path, u32 kind, KFRef<KFDictionary>* into,
+                             KFArray (*unknownTypeNames)(const KFObject*),
+                             bool (*namesAType)(const KFObject*), const char* kindName) {
     return loadLibraryEntries(
         path, kind, into,
         [=](const KFString& key, const KFDictionary* entry, const DataTable& table) {

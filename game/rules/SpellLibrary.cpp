@@ -4,38 +4,35 @@
 #include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
 #include "game/rules/Spell.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
 
-SpellLibrary* gSharedSpellLibrary = nullptr;
+KFRef<SpellLibrary>& sharedSlot() {
+    return sharedInstanceSlot<SpellLibrary>();
+}
 
 } // namespace
 
-SpellLibrary::SpellLibrary(const KFString& path) : mSpells(nullptr), mLoaded(false) {
+SpellLibrary::SpellLibrary(const KFString& path) : mLoaded(false) {
     mLoaded = loadTypedLibraryEntries<Spell>(path, DataTable::KindSpells, &mSpells, unknownSpellTypeNames,
                                              namesASpellType, "spell");
 }
 
 SpellLibrary* SpellLibrary::sharedLibrary() {
-    if (!gSharedSpellLibrary) {
-        gSharedSpellLibrary =
-            new SpellLibrary(KFEnvironment::sharedEnvironment()->pathForResource("SpellLibrary.plist"));
+    if (!sharedSlot()) {
+        sharedSlot() = KFRef<SpellLibrary>::adopt(
+            new SpellLibrary(KFEnvironment::sharedEnvironment()->pathForResource("SpellLibrary.plist")));
     }
-    return gSharedSpellLibrary;
+    return sharedSlot();
 }
 
 SpellLibrary* SpellLibrary::existingSharedLibrary() {
-    return gSharedSpellLibrary;
+    return sharedSlot();
 }
 
 void SpellLibrary::setSharedLibrary(SpellLibrary* library) {
-    if (library) {
-        library->retain();
-    }
-    if (gSharedSpellLibrary) {
-        gSharedSpellLibrary->release();
-    }
-    gSharedSpellLibrary = library;
+    sharedSlot() = library;
 }
 
 Spell* SpellLibrary::spellForKey(const KFString& key) const {
@@ -46,6 +43,4 @@ u32 SpellLibrary::count() const {
     return mSpells->count();
 }
 
-SpellLibrary::~SpellLibrary() {
-    mSpells->release();
-}
+SpellLibrary::~SpellLibrary() {}

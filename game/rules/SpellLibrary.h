@@ -2,6 +2,7 @@
 // SpellLibrary: every spell of the game, made once from "SpellLibrary.plist" and shared by
 // reference; saves, scripts and other data name spells by key.
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class Spell;
@@ -32,6 +33,6 @@ public:
     ~SpellLibrary() override;
 
 private:
-    KFDictionary* mSpells;
+    KFRef<KFDictionary> mSpells;
     bool mLoaded;
 };

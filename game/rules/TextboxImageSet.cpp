@@ -3,12 +3,15 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
+#include "game/world/SharedInstance.h"
 #include "graphics/KGTexture.h"
 #include "ui/KULabel.h"
 
 namespace {
 
-TextboxImageSet* gSharedImageSet = nullptr;
+KFRef<TextboxImageSet>& sharedSlot() {
+    return sharedInstanceSlot<TextboxImageSet>();
+}
 
 // Each shared texture, then the image it shows for the normal, poisoned and danger ratings.
 const char* const kImageSets[TextboxImageSet::kTextureCount][4] = {
@@ -33,20 +36,14 @@ s32 knownRating(s32 rating) {
 TextboxImageSet::TextboxImageSet() {}
 
 TextboxImageSet* TextboxImageSet::sharedImageSet() {
-    if (!gSharedImageSet) {
-        gSharedImageSet = new TextboxImageSet();
+    if (!sharedSlot()) {
+        sharedSlot() = KFRef<TextboxImageSet>::adopt(new TextboxImageSet());
     }
-    return gSharedImageSet;
+    return sharedSlot();
 }
 
 void TextboxImageSet::setSharedImageSet(TextboxImageSet* imageSet) {
-    if (imageSet) {
-        imageSet->retain();
-    }
-    if (gSharedImageSet) {
-        gSharedImageSet->release();
-    }
-    gSharedImageSet = imageSet;
+    sharedSlot() = imageSet;
 }
 
 s32 TextboxImageSet::ratingOfParty(const Party* party) {

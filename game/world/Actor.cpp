@@ -89,10 +89,9 @@ Actor::Actor(const KFString& spriteName)
       mDirectionCount(4) {
     KFString file = spriteFileName(spriteName);
     KFString path = file.hasPrefix("/") ? file : KFEnvironment::sharedEnvironment()->pathForResource(file);
-    KFDictionary* description = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, true);
-    mSprite = new Sprite(path.isNull() ? file : path, description);
-    if (description)
-        description->release();
+    auto description =
+        KFRef<KFDictionary>::adopt(path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, true));
+    mSprite = KFRef<Sprite>::adopt(new Sprite(path.isNull() ? file : path, description));
     KFSize size = mSprite->size();
     mSprite->setSize(size.width, size.height);
     mSprite->setAnchor(0.5f, 0.5f);
@@ -236,7 +235,7 @@ KFString Actor::forestAnimationName(const KFString& name) {
 // in the faint copy: a size is never negative.
 void Actor::deriveForestAnimation(const KFString& plainName, const KFString& forestName) {
     SpriteAnimation* plain = mSprite->animationNamed(plainName);
-    SpriteAnimation* variant = new SpriteAnimation(mSprite);
+    auto variant = KFRef<SpriteAnimation>::adopt(new SpriteAnimation(mSprite));
     KFDictionary state = plain->stateDictionary();
     variant->restoreState(&state);
     variant->setName(forestName);
@@ -251,7 +250,7 @@ void Actor::deriveForestAnimation(const KFString& plainName, const KFString& for
             frame->setCellFrame(KFMakeRect(cell.origin.x, cell.origin.y, cell.size.width,
                                            std::fmax(0.0f, cell.size.height - kForestStrip)));
         }
-        SpritePart* strip = new SpritePart(mSprite);
+        auto strip = KFRef<SpritePart>::adopt(new SpritePart(mSprite));
         strip->restoreState(&partState);
         KFArray* stripFrames = strip->frames();
         for (u32 f = 0; f < stripFrames->count(); f++) {
@@ -265,10 +264,8 @@ void Actor::deriveForestAnimation(const KFString& plainName, const KFString& for
         }
         strip->setColor(KFMakeColor(1, 1, 1, 0.25f));
         variant->addPart(strip, true);
-        strip->release();
     }
     mSprite->addAnimation(variant);
-    variant->release();
 }
 
 // Facing.
@@ -326,7 +323,7 @@ s32 Actor::depthOrder() const {
 // and remake the tile's list each time.
 void Actor::setPosition(float x, float y, float) {
     bool listed = mSolid && map();
-    retain();
+    KFRef<Actor> hold(this);
     KFVector3 from = location();
     mSprite->setOrigin(x, y);
     mSprite->setDrawOrder(depthOrder());
@@ -336,7 +333,6 @@ void Actor::setPosition(float x, float y, float) {
             removeFromTile(from);
         addToTile(to);
     }
-    release();
 }
 
 KFVector3 Actor::position() {
@@ -349,7 +345,7 @@ KFVector3 Actor::position() {
 void Actor::setMap(Map* map) {
     if (map == this->map())
         return;
-    retain();
+    KFRef<Actor> hold(this);
     if (mSolid && this->map()) {
         removeFromTile(location());
         removeFromTile(mReservedLocation);
@@ -357,7 +353,6 @@ void Actor::setMap(Map* map) {
     MovableObject::setMap(map);
     if (mSolid && map)
         addToTile(location());
-    release();
 }
 
 void Actor::setSolid(bool solid) {
@@ -366,14 +361,13 @@ void Actor::setSolid(bool solid) {
     mSolid = solid;
     if (!map())
         return;
-    retain();
+    KFRef<Actor> hold(this);
     if (solid) {
         addToTile(location());
     } else {
         removeFromTile(location());
         removeFromTile(mReservedLocation);
     }
-    release();
 }
 
 bool Actor::occupiesTiles() {
@@ -383,12 +377,11 @@ bool Actor::occupiesTiles() {
 // A tile keeps one entry per object: the reservation of the tile the actor stands on is
 // its standing entry too, which stays until the actor has left that tile.
 void Actor::reserveLocation(const KFVector3& location) {
-    retain();
+    KFRef<Actor> hold(this);
     if (!sameTile(mReservedLocation, this->location()))
         removeFromTile(mReservedLocation);
     mReservedLocation = location;
     addToTile(location);
-    release();
 }
 
 // Movement.
@@ -480,5 +473,4 @@ void Actor::update(float dt) {
 // dying one: the actor just forgets its map.
 Actor::~Actor() {
     MovableObject::setMap(nullptr);
-    mSprite->release();
 }

@@ -5,6 +5,7 @@
 // animations for) and the terrain (a see-through variant in forest and swamp). A solid actor
 // stands in the map's per-tile object lists, so others cannot walk into it, and it respects
 // the tiles' wall edges and the map border, where a player leaves through the map's exits.
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "foundation/KFVector3.h"
 #include "game/world/MovableObject.h"
@@ -94,7 +95,7 @@ private:
     u32 mMovementFlags;
     KFString mAnimationPrefix;
     u32 mDirectionIndex;
-    Sprite* mSprite;
+    KFRef<Sprite> mSprite;
     Combatant* mCombatant;
     KFDictionary* mPendingExit;
     bool mSolid;

@@ -37,8 +37,9 @@ float clampUnit(float t) {
 } // namespace
 
 Camera::Camera()
-    : mRotationElapsed(0), mRotationDuration(0), mMoveFrom(KFMakeVector3(0, 0, 0)), mMoveTo(KFMakeVector3(0, 0, 0)),
-      mMoveElapsed(0), mMoveDuration(0), mView(nullptr), mScrollingViews(new KFArray(4)), mFollowingActor(nullptr),
+    : mRotationElapsed(0), mRotationDuration(0), mMoveFrom(KFMakeVector3(0, 0, 0)),
+      mMoveTo(KFMakeVector3(0, 0, 0)), mMoveElapsed(0), mMoveDuration(0), mView(nullptr),
+      mScrollingViews(KFRef<KFArray>::adopt(new KFArray(4))), mFollowingActor(nullptr),
       mRotatesWithActor(true), mPosition(KFMakeVector3(0, 0, 0)), mMode("overworld"), mFlying(false),
       mListenedAnimator(nullptr) {
     setSpeed(1.0f);
@@ -115,10 +116,9 @@ void Camera::moveToPosition(float x, float y, float z, float duration, bool anim
             addPathNode(d.x / length, d.y / length, d.z / length, length, 0, 0, nullptr);
             return;
         }
-        retain();
+        KFRef<Camera> hold(this);
         if (ScriptCaller* cues = scriptHandler())
             cues->callFunctionForCue("onPathCompletion", true, nullptr, false);
-        release();
         return;
     }
     mMoveFrom = mPosition;
@@ -209,7 +209,6 @@ void Camera::setMode(const KFString& name, bool animated) {
     animator->playState(name, animated);
     stopListening();
     animator->addListener(this);
-    animator->retain();
     mListenedAnimator = animator;
 }
 
@@ -219,8 +218,7 @@ void Camera::stopListening() {
     if (!mListenedAnimator)
         return;
     mListenedAnimator->removeListener(this);
-    mListenedAnimator->release();
-    mListenedAnimator = nullptr;
+    mListenedAnimator.reset();
 }
 
 void Camera::animatorDidFinishState(KUAnimator* animator, const KFString&, bool, KFObject*) {
@@ -318,5 +316,4 @@ void Camera::update(float dt) {
 
 Camera::~Camera() {
     stopListening();
-    mScrollingViews->release();
 }

@@ -11,6 +11,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFRect.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/world/MovableObject.h"
 #include "ui/KUAnimatorListener.h"
@@ -86,7 +87,7 @@ private:
     float mMoveElapsed;
     float mMoveDuration;
     KUView* mView;
-    KFArray* mScrollingViews;
+    KFRef<KFArray> mScrollingViews;
     std::vector<float> mScrollFactors;
     Actor* mFollowingActor;
     bool mRotatesWithActor;
@@ -94,5 +95,5 @@ private:
     KFString mMode;
     bool mFlying;
     // The animator playing the mode's state (retained), until it tells that the state is done.
-    KUAnimator* mListenedAnimator;
+    KFRef<KUAnimator> mListenedAnimator;
 };

@@ -71,10 +71,8 @@ ControlView::ControlView() : KUView(KFString("Control.kinterface")) {
 }
 
 ControlView::~ControlView() {
-    if (mArrowView) {
+    if (mArrowView)
         mArrowView->removeFromSuperview();
-        mArrowView->release();
-    }
 }
 
 KFString ControlView::className() const {
@@ -210,7 +208,8 @@ void ControlView::beginDrag(KUTouch* touch) {
         return;
     }
     if (!mArrowView) {
-        mArrowView = new KUImageView(KGTexture::textureNamed(KFString("Arrow.png")));
+        mArrowView =
+            KFRef<KUImageView>::adopt(new KUImageView(KGTexture::textureNamed(KFString("Arrow.png"))));
         mArrowView->setBackgroundColor(0, 0, 0, 0);
     }
     if (mArrowView->superview() != this) {
@@ -274,8 +273,7 @@ void ControlView::touchCancelled(KUTouch* touch) {
 void ControlView::endTracking() {
     if (mArrowView) {
         mArrowView->removeFromSuperview();
-        mArrowView->release();
-        mArrowView = nullptr;
+        mArrowView.reset();
     }
     mDirection = cardinal(0, 0);
     mTracking = false;

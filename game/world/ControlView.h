@@ -6,6 +6,7 @@
 // arrow from the touch-down point toward the finger. The subviews come from
 // "Control.kinterface" by their objectIDs; any of them may be missing.
 #include "foundation/KFPoint.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFVector3.h"
 #include "ui/KUView.h"
 
@@ -64,7 +65,7 @@ private:
     void beginDrag(KUTouch* touch);
     void pressButtonKey(u32 keyCode, u32 controlEvents);
 
-    KUImageView* mArrowView;
+    KFRef<KUImageView> mArrowView;
     KUView* mStatusContainer;
     KUView* mStatusView;
     KUView* mStatusButton;

@@ -102,7 +102,7 @@ DataTable::DataTable(const KFString& path, u32 kind)
     if (!mPresent) {
         return;
     }
-    mRoot = isDirectory ? nullptr : dictionaryWithPropertyListFile(path, true);
+    mRoot.resetAdopting(isDirectory ? nullptr : dictionaryWithPropertyListFile(path, true));
     if (!mRoot) {
         refuse();
     }
@@ -131,10 +131,7 @@ bool DataTable::refuseIfOfAnotherKind(u32 ownRecords) {
 
 void DataTable::refuse() {
     mRefused = true;
-    if (mRoot) {
-        mRoot->release();
-        mRoot = nullptr;
-    }
+    mRoot.reset();
     // Named to the listeners, which tell the player once until the file changes.
     KFFileSystem::sharedFileSystem()->reportFailure(mPath, KFFileSystemErrorCorruptFile, false, 0, nullptr,
                                                     false);
@@ -201,8 +198,4 @@ KFString DataTable::className() const {
     return "DataTable";
 }
 
-DataTable::~DataTable() {
-    if (mRoot) {
-        mRoot->release();
-    }
-}
+DataTable::~DataTable() {}

@@ -7,6 +7,7 @@
 // cannot be used is left out by its reader and named here with its key, once, and the rest of
 // the table is used.
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class DataTable : public KFObject {
@@ -67,5 +68,5 @@ private:
     u32 mKind;
     bool mPresent;
     bool mRefused;
-    KFDictionary* mRoot;
+    KFRef<KFDictionary> mRoot;
 };

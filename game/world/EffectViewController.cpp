@@ -4,6 +4,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFRef.h"
 #include "game/world/BlizzardEffectViewController.h"
 #include "game/world/Camera.h"
 #include "game/world/CloudsEffectViewController.h"
@@ -93,14 +94,14 @@ void EffectViewController::restoreState(KFDictionary* state) {
     if (!state || !state->boolForKey("isDream")) {
         return;
     }
-    KUImageView* haze = new KUImageView(KGTexture::textureNamed(KFString("DreamHaze.png")));
+    auto haze =
+        KFRef<KUImageView>::adopt(new KUImageView(KGTexture::textureNamed(KFString("DreamHaze.png"))));
     haze->setAutoresizingMask(kCentredMargins);
     haze->setSize(kHazeSize, kHazeSize);
     haze->setAnchor(0.5f, 0.5f);
     KFSize size = this->size();
     haze->setOrigin(size.width / 2, size.height / 2);
     addSubview(haze);
-    haze->release();
 }
 
 // Offsets.
@@ -166,11 +167,10 @@ KUScrollView* EffectViewController::makeTiledLayer(KFRect frame, KGTexture* text
     u32 columns = u32(std::ceil(frame.size.width / tile.width)) + 1;
     for (u32 row = 0; row < rows; row++) {
         for (u32 column = 0; column < columns; column++) {
-            KUImageView* image = new KUImageView(texture);
+            auto image = KFRef<KUImageView>::adopt(new KUImageView(texture));
             image->setSize(tile.width, tile.height);
             image->setOrigin(tile.width * column, tile.height * row);
             layer->addSubview(image);
-            image->release();
         }
     }
     return layer;
@@ -188,15 +188,12 @@ void EffectViewController::addLayer(KUView* layer, const char* name) {
     layer->setOrigin(size.width / 2, size.height / 2);
     layer->setAutoresizingMask(kFlexibleSize);
     addSubview(layer);
-    layer->release();
 }
 
 TileMapView* EffectViewController::addMapLayer(const char* resource, const char* name) {
     KFSize size = this->size();
-    TileMapView* view = new TileMapView(0, 0, size.width, size.height);
-    TileMap* map = new TileMap(KFString(resource));
-    view->setTileMap(map);
-    map->release();
+    auto view = KFRef<TileMapView>::adopt(new TileMapView(0, 0, size.width, size.height));
+    view->setTileMap(KFRef<TileMap>::adopt(new TileMap(KFString(resource))));
     view->setBackgroundColor(0, 0, 0, 0);
     addLayer(view, name);
     return view;
@@ -204,7 +201,8 @@ TileMapView* EffectViewController::addMapLayer(const char* resource, const char*
 
 KUScrollView* EffectViewController::addTiledLayer(const char* texture, const char* name, bool fades) {
     KFSize size = this->size();
-    KUScrollView* layer = makeTiledLayer(KFMakeRect(0, 0, size.width, size.height), KGTexture::textureNamed(KFString(texture)));
+    auto layer = KFRef<KUScrollView>::adopt(makeTiledLayer(KFMakeRect(0, 0, size.width, size.height),
+                                                           KGTexture::textureNamed(KFString(texture))));
     addLayer(layer, name);
     if (fades) {
         fadeIn(layer);

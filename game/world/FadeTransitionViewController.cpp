@@ -9,22 +9,18 @@ KFString FadeTransitionViewController::className() const {
 }
 
 void FadeTransitionViewController::loadView() {
-    KUView* root = makeRootView("fadeTransitionView");
+    KFRef<KUView> root = makeRootView("fadeTransitionView");
     KFSize size = root->size();
-    mBlinderView = new KUView(0.0f, 0.0f, size.width, size.height);
+    mBlinderView = KFRef<KUView>::adopt(new KUView(0.0f, 0.0f, size.width, size.height));
     mBlinderView->setName(KFString("blinderView"));
     mBlinderView->setAlpha(0.0f);
     root->addSubview(mBlinderView);
     colorDidChange();
     setView(root);
-    root->release();
 }
 
 void FadeTransitionViewController::viewWillUnload() {
-    if (mBlinderView) {
-        mBlinderView->release();
-        mBlinderView = nullptr;
-    }
+    mBlinderView.reset();
     TransitionViewController::viewWillUnload();
 }
 
@@ -79,8 +75,4 @@ void FadeTransitionViewController::animatorDidFinishState(KUAnimator* animator, 
     }
 }
 
-FadeTransitionViewController::~FadeTransitionViewController() {
-    if (mBlinderView) {
-        mBlinderView->release();
-    }
-}
+FadeTransitionViewController::~FadeTransitionViewController() {}

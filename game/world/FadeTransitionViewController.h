@@ -1,6 +1,7 @@
 #pragma once
 // FadeTransitionViewController: a panel of the transition's colour fades in over the map and
 // out again, the fading out taking "dismissTime".
+#include "foundation/KFRef.h"
 #include "game/world/TransitionViewController.h"
 
 class FadeTransitionViewController : public TransitionViewController {
@@ -28,6 +29,6 @@ private:
     // Fades the panel; false when the change happened at once.
     bool fadeTo(float alpha, float duration);
 
-    KUView* mBlinderView;
+    KFRef<KUView> mBlinderView;
     bool mDismissing;
 };

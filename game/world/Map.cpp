@@ -77,13 +77,11 @@ Map::Map(const KFString& path, TileMap* tiles)
       mMapThumbnail(""), mEnemies(nullptr), mTileProperties(nullptr), mScriptHandler(nullptr) {
     KFString name = withMapExtension(path);
     mPath = name.hasPrefix("/") ? name : KFEnvironment::sharedEnvironment()->pathForResource(name);
-    mScriptHandler = WorldScripts::makeScriptCaller(this);
-    if (tiles) {
-        tiles->retain();
+    mScriptHandler.resetAdopting(WorldScripts::makeScriptCaller(this));
+    if (tiles)
         mTileMap = tiles;
-    } else {
-        mTileMap = mPath.isNull() ? new TileMap() : new TileMap(mPath);
-    }
+    else
+        mTileMap.resetAdopting(mPath.isNull() ? new TileMap() : new TileMap(mPath));
     readSettings(name);
     readStoryOverrides();
     size_t cells = size_t(width()) * height();
@@ -92,18 +90,12 @@ Map::Map(const KFString& path, TileMap* tiles)
 }
 
 bool Map::fileLoads(const KFString& path) {
-    TileMap* tiles = tileMapIfLoads(path);
-    if (tiles)
-        tiles->release();
-    return tiles != nullptr;
+    return KFRef<TileMap>::adopt(tileMapIfLoads(path)) != nullptr;
 }
 
 TileMap* Map::tileMapIfLoads(const KFString& path) {
-    TileMap* tiles = new TileMap(withMapExtension(path));
-    if (isUsableTileMap(tiles))
-        return tiles;
-    tiles->release();
-    return nullptr;
+    auto tiles = KFRef<TileMap>::adopt(new TileMap(withMapExtension(path)));
+    return isUsableTileMap(tiles) ? tiles.take() : nullptr;
 }
 
 bool Map::isUsableTileMap(const TileMap* tiles) {
@@ -197,10 +189,8 @@ void Map::readSettings(const KFString& name) {
         mRepeats = repeats->boolValue();
     if (KFObject* thumbnail = properties->objectForKey("mapThumbnail"))
         mMapThumbnail = thumbnail->description();
-    if ((mEnemies = dictionaryValueForKey(properties, "enemies")))
-        mEnemies->retain();
-    if ((mTileProperties = dictionaryValueForKey(properties, "tileProperties")))
-        mTileProperties->retain();
+    mEnemies = dictionaryValueForKey(properties, "enemies");
+    mTileProperties = dictionaryValueForKey(properties, "tileProperties");
 }
 
 // A chapter may play its own music on a map: "story" → <story key> → "map" →
@@ -309,13 +299,13 @@ KFVector3 Map::locationForEntrance(const KFString& name) const {
 void Map::addObjectAt(int x, int y, KFObject* object) {
     if (!isValidTile(x, y) || !object)
         return;
-    KFArray*& objects = mTileObjects[tileIndex(x, y)];
+    KFRef<KFArray>& objects = mTileObjects[tileIndex(x, y)];
     if (!objects && !mSpareObjectLists.empty()) {
-        objects = mSpareObjectLists.back();
+        objects = std::move(mSpareObjectLists.back());
         mSpareObjectLists.pop_back();
     }
     if (!objects)
-        objects = new KFArray(1);
+        objects = KFRef<KFArray>::adopt(new KFArray(1));
     if (!objects->containsObject(object))
         objects->addObject(object);
 }
@@ -323,16 +313,14 @@ void Map::addObjectAt(int x, int y, KFObject* object) {
 void Map::removeObjectAt(int x, int y, KFObject* object) {
     if (!isValidTile(x, y))
         return;
-    KFArray*& objects = mTileObjects[tileIndex(x, y)];
+    KFRef<KFArray>& objects = mTileObjects[tileIndex(x, y)];
     if (!objects)
         return;
     objects->removeObject(object);
     if (objects->count() == 0) {
         // A list someone else still holds stays theirs.
         if (objects->retainCount() == 1)
-            mSpareObjectLists.push_back(objects);
-        else
-            objects->release();
+            mSpareObjectLists.push_back(std::move(objects));
         objects = nullptr;
     }
 }
@@ -515,17 +503,7 @@ KFString Map::className() const {
 }
 
 Map::~Map() {
-    for (KFArray* objects : mTileObjects) {
-        if (objects)
-            objects->release();
-    }
-    for (KFArray* objects : mSpareObjectLists)
-        objects->release();
-    if (mEnemies)
-        mEnemies->release();
-    if (mTileProperties)
-        mTileProperties->release();
-    mTileMap->release();
-    if (mScriptHandler)
-        mScriptHandler->release();
+    // The actors the tile lists end run their own ends while the map is still whole.
+    mTileObjects.clear();
+    mSpareObjectLists.clear();
 }

@@ -10,6 +10,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFRect.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSize.h"
 #include "foundation/KFString.h"
 #include "foundation/KFVector3.h"
@@ -134,7 +135,7 @@ private:
     TileMapPath* buildPath(SearchNode* goal, int startX, int startY) const;
 
     KFString mPath;
-    TileMap* mTileMap;
+    KFRef<TileMap> mTileMap;
     std::vector<SearchNode> mSearchNodes;
     // Collision flags by tile id, each looked up once per search (a stamp per id tells
     // which search filled it in): the tile map's lookup goes through a property name.
@@ -147,10 +148,10 @@ private:
     bool mRepeats;
     bool mCanWarp;
     KFString mMapThumbnail;
-    KFDictionary* mEnemies;
-    std::vector<KFArray*> mTileObjects;
+    KFRef<KFDictionary> mEnemies;
+    std::vector<KFRef<KFArray>> mTileObjects;
     // Emptied tile lists kept for the next tile an object steps on, so walking allocates none.
-    std::vector<KFArray*> mSpareObjectLists;
-    KFDictionary* mTileProperties;
-    ScriptCaller* mScriptHandler;
+    std::vector<KFRef<KFArray>> mSpareObjectLists;
+    KFRef<KFDictionary> mTileProperties;
+    KFRef<ScriptCaller> mScriptHandler;
 };

@@ -32,8 +32,10 @@ u32 MovableObject::nextRandomValue() {
 
 MovableObject::MovableObject()
     : mSpeed(1.0f), mMap(nullptr), mPathLoopCount(0), mNodeIndex(0), mDelayRemaining(0),
-      mTarget(KFMakeVector3(-1, -1, 0)), mQueuedTravel(KFMakeVector3(0, 0, 0)), mCurrentNodeProperties(nullptr), mMoving(false),
-      mScriptHandler(WorldScripts::makeScriptCaller(this)), mValues(new KFDictionary()) {
+      mTarget(KFMakeVector3(-1, -1, 0)), mQueuedTravel(KFMakeVector3(0, 0, 0)),
+      mCurrentNodeProperties(nullptr), mMoving(false),
+      mScriptHandler(KFRef<ScriptCaller>::adopt(WorldScripts::makeScriptCaller(this))),
+      mValues(KFRef<KFDictionary>::adopt(new KFDictionary())) {
     setSpeed(1.0f);
 }
 
@@ -60,11 +62,10 @@ bool MovableObject::checkPathCompletion() {
     // The queue is gone before the cue runs, so the cue's function may queue a new path;
     // the cue is removed first, so it fires once unless the function sets it again.
     clearPath();
-    retain();
+    KFRef<MovableObject> hold(this);
     if (mScriptHandler)
         mScriptHandler->callFunctionForCue(completionCue, true, nullptr, false);
     didCompletePath();
-    release();
     return true;
 }
 
@@ -184,10 +185,6 @@ ScriptCaller* MovableObject::scriptHandler() {
 }
 
 void MovableObject::setCurrentNodeProperties(KFDictionary* properties) {
-    if (properties)
-        properties->retain();
-    if (mCurrentNodeProperties)
-        mCurrentNodeProperties->release();
     mCurrentNodeProperties = properties;
 }
 
@@ -226,9 +223,8 @@ TileMapPath* MovableObject::pathNamed(const KFString& name) {
     if (KFObject* cached = mPathCache.objectForKey(name))
         return static_cast<TileMapPath*>(cached);
     if (KFDictionary* description = dictionaryValueForKey(dictionaryValueForKey(mValues, "paths"), &name)) {
-        TileMapPath* path = new TileMapPath(description);
+        auto path = KFRef<TileMapPath>::adopt(new TileMapPath(description));
         mPathCache.setObjectForKey(path, name);
-        path->release();
         return path;
     }
     KFDictionary* mapPaths = mMap ? mMap->paths() : nullptr;
@@ -243,25 +239,23 @@ bool MovableObject::addPathNode(float dx, float dy, float dz, float distance, fl
                                 KFDictionary* properties) {
     if (mPathNodes.count() >= kPathNodeCap)
         return false;
-    PathNode* step = newPathNode(dx, dy, dz, distance, delay, delayRange, properties);
+    KFRef<PathNode> step = newPathNode(dx, dy, dz, distance, delay, delayRange, properties);
     mPathNodes.addObject(step);
     mQueuedTravel.x += step->direction().x * step->distance();
     mQueuedTravel.y += step->direction().y * step->distance();
     mQueuedTravel.z += step->direction().z * step->distance();
-    step->release();
     if (mPathNodes.count() == 1)
         beginNextNode();
     return true;
 }
 
-// A spare node when there is one (owned by the caller, like a new one).
-PathNode* MovableObject::newPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
-                                     KFDictionary* properties) {
+// A spare node when there is one, else a new one.
+KFRef<PathNode> MovableObject::newPathNode(float dx, float dy, float dz, float distance, float delay,
+                                           float delayRange, KFDictionary* properties) {
     u32 spares = mSpareNodes.count();
     if (spares == 0)
-        return new PathNode(dx, dy, dz, distance, delay, delayRange, properties);
-    PathNode* node = static_cast<PathNode*>(mSpareNodes.objectAtIndex(spares - 1));
-    node->retain();
+        return KFRef<PathNode>::adopt(new PathNode(dx, dy, dz, distance, delay, delayRange, properties));
+    KFRef<PathNode> node(static_cast<PathNode*>(mSpareNodes.objectAtIndex(spares - 1)));
     mSpareNodes.removeLastObject();
     node->reset(dx, dy, dz, distance, delay, delayRange, properties);
     return node;
@@ -272,14 +266,12 @@ PathNode* MovableObject::newPathNode(float dx, float dy, float dz, float distanc
 void MovableObject::recyclePathNodes() {
     const u32 maximumSpares = 64;
     while (u32 n = mPathNodes.count()) {
-        PathNode* node = static_cast<PathNode*>(mPathNodes.objectAtIndex(n - 1));
-        node->retain();
+        KFRef<PathNode> node(static_cast<PathNode*>(mPathNodes.objectAtIndex(n - 1)));
         mPathNodes.removeLastObject();
         if (node->retainCount() == 1 && mSpareNodes.count() < maximumSpares) {
             node->reset(0, 0, 0, 0, 0, 0, nullptr);
             mSpareNodes.addObject(node);
         }
-        node->release();
     }
     mQueuedTravel = KFMakeVector3(0, 0, 0);
 }
@@ -330,11 +322,11 @@ bool MovableObject::addPathNamed(const KFString& name, int start, int count) {
 bool MovableObject::findPathToLocation(float x, float y, float z) {
     if (!mMap)
         return false;
-    TileMapPath* route = mMap->findPath(false, location(), KFMakeVector3(x, y, z), true, KFMakeRect(0, 0, 0, 0));
+    auto route = KFRef<TileMapPath>::adopt(
+        mMap->findPath(false, location(), KFMakeVector3(x, y, z), true, KFMakeRect(0, 0, 0, 0)));
     if (!route)
         return false;
     addPath(route, 0, -1);
-    route->release();
     return true;
 }
 
@@ -353,17 +345,13 @@ bool MovableObject::arrive() {
     willReachNode();
     KFVector3 position = this->position();
     setPosition(mTarget.x, mTarget.y, position.z);
-    KFDictionary* properties = mCurrentNodeProperties;
-    if (properties)
-        properties->retain();
+    KFRef<KFDictionary> properties = mCurrentNodeProperties;
     if (!checkPathCompletion())
         beginNextNode();
     bool queueLeft = hasPath();
     if (!queueLeft)
         mMoving = false;
     didReachNode(true, properties);
-    if (properties)
-        properties->release();
     if (queueLeft)
         return true;
     didStopMoving();
@@ -414,13 +402,12 @@ void MovableObject::update(float dt) {
         return;
     if (hasPath() && mMap) {
         // The completion cue may drop the last reference to this object mid-step.
-        retain();
+        KFRef<MovableObject> hold(this);
         if (!mMoving) {
             mMoving = true;
             didStartMoving();
         }
         moveStep(dt);
-        release();
     } else if (mMoving) {
         mMoving = false;
         didStopMoving();
@@ -438,10 +425,5 @@ KFString MovableObject::className() const {
 }
 
 MovableObject::~MovableObject() {
-    if (mScriptHandler)
-        mScriptHandler->release();
-    if (mCurrentNodeProperties)
-        mCurrentNodeProperties->release();
-    mValues->release();
     mPathCache.removeAllObjects();
 }

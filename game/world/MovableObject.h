@@ -8,6 +8,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFRandomGenerator.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFVector3.h"
 
 class Map;
@@ -109,8 +110,8 @@ private:
     bool arrive();
     float tileWidthOrOne();
     bool hasPath() const { return mPathNodes.count() > 0; }
-    PathNode* newPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
-                          KFDictionary* properties);
+    KFRef<PathNode> newPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
+                                KFDictionary* properties);
     // Empties the queue, keeping its nodes for the next steps.
     void recyclePathNodes();
 
@@ -128,9 +129,9 @@ private:
     // The sum of the queued steps' travel.
     KFVector3 mQueuedTravel;
     KFVector3 mNodeDirection;
-    KFDictionary* mCurrentNodeProperties;
+    KFRef<KFDictionary> mCurrentNodeProperties;
     bool mMoving;
-    ScriptCaller* mScriptHandler;
-    KFDictionary* mValues;
+    KFRef<ScriptCaller> mScriptHandler;
+    KFRef<KFDictionary> mValues;
     KFDictionary mPathCache;
 };

@@ -6,17 +6,10 @@
 PathNode::PathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
                    KFDictionary* properties)
     : mDirection(KFMakeVector3(dx, dy, dz)), mDistance(distance), mDelay(delay), mDelayRange(delayRange),
-      mProperties(properties) {
-    if (mProperties)
-        mProperties->retain();
-}
+      mProperties(properties) {}
 
 void PathNode::reset(float dx, float dy, float dz, float distance, float delay, float delayRange,
                      KFDictionary* properties) {
-    if (properties)
-        properties->retain();
-    if (mProperties)
-        mProperties->release();
     mDirection = KFMakeVector3(dx, dy, dz);
     mDistance = distance;
     mDelay = delay;
@@ -28,7 +21,4 @@ KFString PathNode::className() const {
     return "PathNode";
 }
 
-PathNode::~PathNode() {
-    if (mProperties)
-        mProperties->release();
-}
+PathNode::~PathNode() {}

@@ -3,8 +3,9 @@
 // turn or a wait in place), the distance to go, the wait before it with its random extra,
 // and the node's free properties. Read only while queued; a movable object refills the nodes of
 // its finished paths instead of making new ones.
-#include "foundation/KFVector3.h"
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
+#include "foundation/KFVector3.h"
 
 class KFDictionary;
 
@@ -34,5 +35,5 @@ private:
     float mDistance;
     float mDelay;
     float mDelayRange;
-    KFDictionary* mProperties;
+    KFRef<KFDictionary> mProperties;
 };

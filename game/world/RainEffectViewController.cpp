@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 
-#include "game/world/TileMapView.h"
 #include "foundation/KFRandomGenerator.h"
+#include "foundation/KFRef.h"
+#include "game/world/TileMapView.h"
 
 namespace {
 
@@ -36,9 +37,10 @@ RainEffectViewController::RainEffectViewController() {
     mGustsView = addMapLayer("EffectRainOverlay2.tmx", "gustsView");
     mWindsView = addMapLayer("EffectRainOverlay3.tmx", "windsView");
     KFSize size = this->size();
-    mLightningView = new KUView(0, 0, size.width, size.height);
+    auto lightning = KFRef<KUView>::adopt(new KUView(0, 0, size.width, size.height));
+    mLightningView = lightning;
     mLightningView->setBackgroundColor(1, 1, 1, 1);
-    addLayer(mLightningView, "lightningView");
+    addLayer(lightning, "lightningView");
     fadeIn(mRainView);
     fadeIn(mGustsView);
     fadeIn(mWindsView);

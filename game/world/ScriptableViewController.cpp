@@ -4,19 +4,15 @@
 #include "game/world/WorldScripts.h"
 
 ScriptableViewController::ScriptableViewController()
-    : mScriptHandler(WorldScripts::makeScriptCaller(this)), mUserInfo(nullptr), mBlocksActorUpdates(true) {}
+    : mScriptHandler(KFRef<ScriptCaller>::adopt(WorldScripts::makeScriptCaller(this))), mUserInfo(nullptr),
+      mBlocksActorUpdates(true) {}
 
 ScriptableViewController::ScriptableViewController(const KFString& interfaceFile)
-    : KUViewController(interfaceFile), mScriptHandler(WorldScripts::makeScriptCaller(this)), mUserInfo(nullptr),
+    : KUViewController(interfaceFile),
+      mScriptHandler(KFRef<ScriptCaller>::adopt(WorldScripts::makeScriptCaller(this))), mUserInfo(nullptr),
       mBlocksActorUpdates(true) {}
 
 void ScriptableViewController::setUserInfo(KFObject* userInfo) {
-    if (userInfo) {
-        userInfo->retain();
-    }
-    if (mUserInfo) {
-        mUserInfo->release();
-    }
     mUserInfo = userInfo;
 }
 
@@ -44,8 +40,4 @@ KFString ScriptableViewController::className() const {
     return KFString("ScriptableViewController");
 }
 
-ScriptableViewController::~ScriptableViewController() {
-    if (mScriptHandler)
-        mScriptHandler->release();
-    setUserInfo(nullptr);
-}
+ScriptableViewController::~ScriptableViewController() {}

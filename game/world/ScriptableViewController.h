@@ -5,6 +5,7 @@
 // every cue call) is the controller, keeps one object its opener attaches to it, and says
 // whether it holds the map's actors still. The game view controller hands its confirm action
 // to the topmost overlay through handleContinue.
+#include "foundation/KFRef.h"
 #include "ui/KUViewController.h"
 
 class KUTouch;
@@ -35,7 +36,7 @@ public:
     ~ScriptableViewController() override;
 
 private:
-    ScriptCaller* mScriptHandler;
-    KFObject* mUserInfo;
+    KFRef<ScriptCaller> mScriptHandler;
+    KFRef<KFObject> mUserInfo;
     bool mBlocksActorUpdates;
 };

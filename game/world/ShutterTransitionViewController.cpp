@@ -10,26 +10,21 @@ KFString ShutterTransitionViewController::className() const {
 }
 
 void ShutterTransitionViewController::loadView() {
-    KUView* root = makeRootView("shutterTransitionView");
+    KFRef<KUView> root = makeRootView("shutterTransitionView");
     KFSize size = root->size();
-    mTopShutterView = new KUView(0.0f, -size.height, size.width, size.height);
+    mTopShutterView = KFRef<KUView>::adopt(new KUView(0.0f, -size.height, size.width, size.height));
     mTopShutterView->setName(KFString("topShutterView"));
-    mBottomShutterView = new KUView(0.0f, size.height, size.width, size.height);
+    mBottomShutterView = KFRef<KUView>::adopt(new KUView(0.0f, size.height, size.width, size.height));
     mBottomShutterView->setName(KFString("bottomShutterView"));
     root->addSubview(mTopShutterView);
     root->addSubview(mBottomShutterView);
     colorDidChange();
     setView(root);
-    root->release();
 }
 
 void ShutterTransitionViewController::viewWillUnload() {
-    if (mTopShutterView) {
-        mTopShutterView->release();
-        mBottomShutterView->release();
-        mTopShutterView = nullptr;
-        mBottomShutterView = nullptr;
-    }
+    mTopShutterView.reset();
+    mBottomShutterView.reset();
     TransitionViewController::viewWillUnload();
 }
 
@@ -91,9 +86,4 @@ void ShutterTransitionViewController::animatorDidFinishState(KUAnimator* animato
     }
 }
 
-ShutterTransitionViewController::~ShutterTransitionViewController() {
-    if (mTopShutterView) {
-        mTopShutterView->release();
-        mBottomShutterView->release();
-    }
-}
+ShutterTransitionViewController::~ShutterTransitionViewController() {}

@@ -1,6 +1,7 @@
 #pragma once
 // ShutterTransitionViewController: two panels of the transition's colour close from the top
 // and the bottom until they meet in the middle, and open again. The default transition.
+#include "foundation/KFRef.h"
 #include "game/world/TransitionViewController.h"
 
 class ShutterTransitionViewController : public TransitionViewController {
@@ -29,7 +30,7 @@ private:
     // Moves both panels; false when the move happened at once.
     bool movePanels(float topY, float bottomY, float duration);
 
-    KUView* mTopShutterView;
-    KUView* mBottomShutterView;
+    KFRef<KUView> mTopShutterView;
+    KFRef<KUView> mBottomShutterView;
     bool mDismissing;
 };

@@ -59,11 +59,8 @@ Sprite::Sprite() : KUView() {
 Sprite::Sprite(const KFString& name) : KUView() {
     initializeSprite();
     resolvePath(name);
-    KFDictionary* description = dictionaryWithPropertyListFile(mFilePath, true);
+    auto description = KFRef<KFDictionary>::adopt(dictionaryWithPropertyListFile(mFilePath, true));
     loadSpriteFile(description);
-    if (description) {
-        description->release();
-    }
 }
 
 Sprite::Sprite(const KFString& name, KFDictionary* description) : KUView() {
@@ -92,11 +89,9 @@ void Sprite::loadSpriteFile(KFDictionary* description) {
 }
 
 void Sprite::initializeSprite() {
-    mAnimationsByName = nullptr;
-    mAnimationNames = nullptr;
-    mRootNode = new SpriteNode(this);
-    mPartViewParts = new KFArray();
-    mPartViewViews = new KFArray();
+    mRootNode = KFRef<SpriteNode>::adopt(new SpriteNode(this));
+    mPartViewParts = KFRef<KFArray>::adopt(new KFArray());
+    mPartViewViews = KFRef<KFArray>::adopt(new KFArray());
     mAnimation = nullptr;
     mLoops = 0;
     mPaused = false;
@@ -105,9 +100,8 @@ void Sprite::initializeSprite() {
     mDepthBias = 0;
     mLayer = 2;
     mReflectionsEnabled = gReflectionsEnabled;
-    mReflection = nullptr;
     mReflectedSprite = nullptr;
-    mObservers = new KFSet();
+    mObservers = KFRef<KFSet>::adopt(new KFSet());
     mSpriteManager = nullptr;
     setBackgroundColor(0, 0, 0, 0);
 }
@@ -116,15 +110,14 @@ Sprite::~Sprite() {
     if (mReflection) {
         // Whoever else holds the reflection keeps an empty sprite, not a dangling one.
         mReflection->mReflectedSprite = nullptr;
-        mReflection->release();
+        mReflection.reset();
     }
     removePartViews(mAnimation);
     mAnimation = nullptr;
-    mRootNode->release();
+    // The nodes end while the part-view registry and the observers are still there to
+    // reach back into.
+    mRootNode.reset();
     dropCaches();
-    mObservers->release();
-    mPartViewParts->release();
-    mPartViewViews->release();
 }
 
 void Sprite::resolvePath(const KFString& name) {
@@ -153,9 +146,7 @@ bool Sprite::isHidden() const {
 // Observers.
 
 void Sprite::addObserver(SpriteObserver* observer) {
-    KFPointer* entry = new KFPointer(observer, false);
-    mObservers->addObject(entry);
-    entry->release();
+    mObservers->addObject(KFRef<KFPointer>::adopt(new KFPointer(observer, false)));
 }
 
 void Sprite::removeObserver(SpriteObserver* observer) {
@@ -208,24 +199,16 @@ SpritePart* Sprite::partForView(KUImageView* view) const {
 // Animations.
 
 void Sprite::dropCaches() {
-    if (mAnimationsByName) {
-        mAnimationsByName->release();
-        mAnimationsByName = nullptr;
-    }
-    if (mAnimationNames) {
-        mAnimationNames->release();
-        mAnimationNames = nullptr;
-    }
+    mAnimationsByName.reset();
+    mAnimationNames.reset();
 }
 
 KFArray* Sprite::animationNames(bool rebuild) {
-    if (rebuild && mAnimationNames) {
-        mAnimationNames->release();
-        mAnimationNames = nullptr;
-    }
+    if (rebuild)
+        mAnimationNames.reset();
     if (!mAnimationNames) {
         KFArray* list = mRootNode->animations();
-        mAnimationNames = new KFArray(list->count());
+        mAnimationNames = KFRef<KFArray>::adopt(new KFArray(list->count()));
         for (u32 i = 0; i < list->count(); i++) {
             mAnimationNames->addObject(list->objectAtIndex(i)->name());
         }
@@ -234,13 +217,11 @@ KFArray* Sprite::animationNames(bool rebuild) {
 }
 
 KFDictionary* Sprite::animationsByName(bool rebuild) {
-    if (rebuild && mAnimationsByName) {
-        mAnimationsByName->release();
-        mAnimationsByName = nullptr;
-    }
+    if (rebuild)
+        mAnimationsByName.reset();
     if (!mAnimationsByName) {
         KFArray* list = mRootNode->animations();
-        mAnimationsByName = new KFDictionary(list->count());
+        mAnimationsByName = KFRef<KFDictionary>::adopt(new KFDictionary(list->count()));
         for (u32 i = 0; i < list->count(); i++) {
             mAnimationsByName->setObjectForKey(list->objectAtIndex(i), list->objectAtIndex(i)->name());
         }
@@ -365,7 +346,7 @@ void Sprite::setLayer(s32 layer) {
 
 Sprite* Sprite::reflection() {
     if (mReflectionsEnabled && !mReflection) {
-        mReflection = new Sprite();
+        mReflection = KFRef<Sprite>::adopt(new Sprite());
         mReflection->mReflectedSprite = this;
     }
     return mReflection;
@@ -413,12 +394,11 @@ void Sprite::update(float elapsed) {
     if (!mVisible || mPaused || mReflectedSprite) {
         return;
     }
-    retain();
+    KFRef<Sprite> hold(this);
     KUView::update(elapsed);
     if (mAnimation && !mAnimation->isFinished() && !mAnimation->step(elapsed)) {
         finishAnimation();
     }
-    release();
 }
 
 // A count below 0 repeats without end, so it never shrinks.
@@ -430,8 +410,7 @@ void Sprite::finishAnimation() {
         mAnimation->reset();
         return;
     }
-    SpriteAnimation* finished = mAnimation;
-    finished->retain();
+    KFRef<SpriteAnimation> finished = mAnimation;
     forEachObserver([&](SpriteObserver* o) {
         o->spriteAnimationDidFinish(this, finished);
         o->spriteAnimationDidStop(this, finished, false);
@@ -440,7 +419,6 @@ void Sprite::finishAnimation() {
     if (next.length() > 0) {
         setAnimationNamed(next, -1, false);
     }
-    finished->release();
 }
 
 void Sprite::draw() {
@@ -472,8 +450,7 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
         setAnimation(nullptr, -1, false);
     }
     dropCaches();
-    mRootNode->release();
-    mRootNode = new SpriteNode(this);
+    mRootNode = KFRef<SpriteNode>::adopt(new SpriteNode(this));
     mPartViewParts->removeAllObjects();
     mPartViewViews->removeAllObjects();
     if (!description) {
@@ -511,9 +488,9 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
             if (!entry) {
                 continue;
             }
-            SpriteAnimation* animation;
+            KFRef<SpriteAnimation> animation;
             if (newForm) {
-                animation = new SpriteAnimation(this);
+                animation = KFRef<SpriteAnimation>::adopt(new SpriteAnimation(this));
                 animation->restoreState(entry);
             } else {
                 animation = makeOldFormAnimation(key->objectType() == KFObjectTypeString ? *static_cast<KFString*>(key)
@@ -522,7 +499,6 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
                                                                    cell.size.height));
             }
             mRootNode->addAnimation(animation, true);
-            animation->release();
         }
     }
     KFArray* names = animationNames(true);
@@ -534,8 +510,9 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
     return true;
 }
 
-SpriteAnimation* Sprite::makeOldFormAnimation(const KFString& name, KFDictionary* entry, KFRect rootCell) {
-    SpriteAnimation* animation = new SpriteAnimation(this);
+KFRef<SpriteAnimation> Sprite::makeOldFormAnimation(const KFString& name, KFDictionary* entry,
+                                                    KFRect rootCell) {
+    auto animation = KFRef<SpriteAnimation>::adopt(new SpriteAnimation(this));
     animation->setName(name);
     if (KFDictionary* point = dictionaryValueForKey(entry, "anchorPoint")) {
         animation->setAnchorPoint(pointFromDictionary(point));
@@ -546,7 +523,7 @@ SpriteAnimation* Sprite::makeOldFormAnimation(const KFString& name, KFDictionary
     }
     KFSize cellSize = sizeAt(entry, "cellSize");
     KFPoint start = pointAt(entry, "origin");
-    SpritePart* body = new SpritePart(this);
+    auto body = KFRef<SpritePart>::adopt(new SpritePart(this));
     body->setName("body");
     KGTexture* texture = mRootNode->texture();
     float width = texture ? texture->size().width : 0.0f;
@@ -558,11 +535,10 @@ SpriteAnimation* Sprite::makeOldFormAnimation(const KFString& name, KFDictionary
             u32 count = boundedCount(frameCount, maximumOldFormFrames);
             for (u32 i = 0; i < count; i++) {
                 float run = start.x + float(i) * cellSize.width;
-                SpriteFrame* frame = new SpriteFrame(this);
+                auto frame = KFRef<SpriteFrame>::adopt(new SpriteFrame(this));
                 frame->setCellFrame(KFMakeRect(std::fmod(run, width), start.y + cellSize.height * std::floor(run / width),
                                                cellSize.width, cellSize.height));
                 body->addFrame(frame, true);
-                frame->release();
             }
         } else {
             body->setAnchorPoint(mRootNode->isPropertySet(SpriteNodeAnchorPoint)
@@ -578,32 +554,27 @@ SpriteAnimation* Sprite::makeOldFormAnimation(const KFString& name, KFDictionary
                 s64 k = first + s64(j);
                 float x = perRow > 0 ? float(k % perRow) * cw : float(k) * cw;
                 float y = perRow > 0 ? float(k / perRow) * ch : 0.0f;
-                SpriteFrame* frame = new SpriteFrame(this);
+                auto frame = KFRef<SpriteFrame>::adopt(new SpriteFrame(this));
                 frame->setCellFrame(KFMakeRect(x, y, cw, ch));
                 body->addFrame(frame, true);
-                frame->release();
             }
         }
     }
     animation->addPart(body, true);
-    body->release();
     return animation;
 }
 
 KFDictionary Sprite::spriteDictionary() const {
-    KFDictionary* root = new KFDictionary(mRootNode->stateDictionary());
-    KFDictionary* animations = new KFDictionary();
+    auto root = KFRef<KFDictionary>::adopt(new KFDictionary(mRootNode->stateDictionary()));
+    auto animations = KFRef<KFDictionary>::adopt(new KFDictionary());
     KFArray* list = mRootNode->animations();
     for (u32 i = 0; i < list->count(); i++) {
-        KFDictionary* entry = new KFDictionary(list->objectAtIndex(i)->stateDictionary());
+        auto entry = KFRef<KFDictionary>::adopt(new KFDictionary(list->objectAtIndex(i)->stateDictionary()));
         animations->setObjectForKey(entry, list->objectAtIndex(i)->name());
-        entry->release();
     }
     root->setObjectForKey(animations, KFString("animations"));
-    animations->release();
     KFDictionary description;
     description.setFloatForKey(2.0f, "version");
     description.setObjectForKey(root, KFString("sprite"));
-    root->release();
     return description;
 }

@@ -8,6 +8,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPointer.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "game/world/SpriteManager.h"
 #include "game/world/SpriteObserver.h"
@@ -114,16 +115,16 @@ private:
     void removePartViews(SpriteAnimation* animation);
     void finishAnimation();
     void dropCaches();
-    SpriteAnimation* makeOldFormAnimation(const KFString& name, KFDictionary* entry, KFRect rootCell);
+    KFRef<SpriteAnimation> makeOldFormAnimation(const KFString& name, KFDictionary* entry, KFRect rootCell);
     void drawReflected();
 
-    KFDictionary* mAnimationsByName;
-    KFArray* mAnimationNames;
+    KFRef<KFDictionary> mAnimationsByName;
+    KFRef<KFArray> mAnimationNames;
     KFString mFilePath;
-    SpriteNode* mRootNode;
+    KFRef<SpriteNode> mRootNode;
     // Part to view, both retained; keyed by the part's identity.
-    KFArray* mPartViewParts;
-    KFArray* mPartViewViews;
+    KFRef<KFArray> mPartViewParts;
+    KFRef<KFArray> mPartViewViews;
     SpriteAnimation* mAnimation;
     s32 mLoops;
     bool mPaused;
@@ -132,8 +133,8 @@ private:
     u32 mDepthBias;
     s32 mLayer;
     bool mReflectionsEnabled;
-    Sprite* mReflection;
+    KFRef<Sprite> mReflection;
     Sprite* mReflectedSprite;
-    KFSet* mObservers;
+    KFRef<KFSet> mObservers;
     SpriteManager* mSpriteManager;
 };

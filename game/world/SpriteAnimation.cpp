@@ -118,8 +118,6 @@ KFDictionary SpriteAnimation::stateDictionary() const {
     if (mNextAnimationName.length() > 0) {
         state.setStringForKey(mNextAnimationName, "nextAnimationName");
     }
-    KFArray* list = archiveList(parts());
-    state.setObjectForKey(list, KFString("parts"));
-    list->release();
+    state.setObjectForKey(archiveList(parts()), KFString("parts"));
     return state;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/world/SpritePart.h"
 #include "graphics/KGParticleEffect.h"
 
@@ -28,11 +29,7 @@ int compareFrameTimes(const _FrameTime* a, const _FrameTime* b) {
 
 SpriteFrame::SpriteFrame(Sprite* sprite) : SpriteNode(sprite), mParticleEffect(nullptr) {}
 
-SpriteFrame::~SpriteFrame() {
-    if (mParticleEffect) {
-        mParticleEffect->release();
-    }
-}
+SpriteFrame::~SpriteFrame() {}
 
 KFString SpriteFrame::className() const {
     return "SpriteFrame";
@@ -47,12 +44,6 @@ KFString SpriteFrame::script() const {
 }
 
 void SpriteFrame::setParticleEffect(KGParticleEffect* effect) {
-    if (effect) {
-        effect->retain();
-    }
-    if (mParticleEffect) {
-        mParticleEffect->release();
-    }
     mParticleEffect = effect;
 }
 
@@ -97,15 +88,17 @@ void SpriteFrame::setStartTime(float seconds) {
         return;
     }
     KFArray* list = part->frames();
-    std::vector<_FrameTime*> entries;
+    std::vector<KFRef<_FrameTime>> entries;
     for (u32 i = 0; i < list->count(); i++) {
         SpriteFrame* frame = static_cast<SpriteFrame*>(list->objectAtIndex(i));
-        entries.push_back(new _FrameTime(frame, frame == this ? seconds : frame->startTime()));
+        entries.push_back(
+            KFRef<_FrameTime>::adopt(new _FrameTime(frame, frame == this ? seconds : frame->startTime())));
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const _FrameTime* a, const _FrameTime* b) { return compareFrameTimes(a, b) < 0; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const KFRef<_FrameTime>& a, const KFRef<_FrameTime>& b) { return compareFrameTimes(a, b) < 0; });
     float start = 0.0f;
-    retain();
+    KFRef<SpriteFrame> hold(this);
     for (u32 i = 0; i < entries.size(); i++) {
         part->insertFrame(entries[i]->frame, i, true);
         if (i > 0) {
@@ -113,10 +106,6 @@ void SpriteFrame::setStartTime(float seconds) {
             before->setDuration(entries[i]->time - start);
             start += before->baseDuration();
         }
-    }
-    release();
-    for (_FrameTime* entry : entries) {
-        entry->release();
     }
 }
 
@@ -150,9 +139,8 @@ void SpriteFrame::restoreState(KFDictionary* state) {
     }
     value = state->objectForKey("particleEffect");
     if (value && value->objectType() == KFObjectTypeString) {
-        KGParticleEffect* effect = new KGParticleEffect(*static_cast<KFString*>(value));
-        setParticleEffect(effect);
-        effect->release();
+        setParticleEffect(
+            KFRef<KGParticleEffect>::adopt(new KGParticleEffect(*static_cast<KFString*>(value))));
     }
     Sprite* owner = sprite();
     restoreList<SpriteNode>(
@@ -172,9 +160,7 @@ KFDictionary SpriteFrame::stateDictionary() const {
                               "particleEffect");
     }
     if (nodes()->count() > 0) {
-        KFArray* list = archiveList(nodes());
-        state.setObjectForKey(list, KFString("subnodes"));
-        list->release();
+        state.setObjectForKey(archiveList(nodes()), KFString("subnodes"));
     }
     return state;
 }

@@ -2,6 +2,7 @@
 // SpriteFrame: one key frame of a part: a cell, a duration, optional colour, origin and
 // transform to tween toward the next frame, a script text for the sprite's observers and a
 // particle effect started each time the frame shows.
+#include "foundation/KFRef.h"
 #include "game/world/SpriteNode.h"
 
 class KGParticleEffect;
@@ -34,5 +35,5 @@ public:
 
 private:
     KFString mScript;
-    KGParticleEffect* mParticleEffect;
+    KFRef<KGParticleEffect> mParticleEffect;
 };

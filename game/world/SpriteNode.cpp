@@ -19,9 +19,9 @@ float randomFraction() {
     return KFRandomGenerator::unitValue(u32(rand()));
 }
 
+// Stores a new object under the key, which the dictionary alone then holds.
 void setOwned(KFDictionary& dictionary, KFObject* object, const char* key) {
-    dictionary.setObjectForKey(object, KFString(key));
-    object->release();
+    dictionary.setObjectForKey(KFRef<KFObject>::adopt(object), KFString(key));
 }
 
 bool isNumber(const KFObject* value) {
@@ -33,26 +33,17 @@ const char* const kListNames[] = {"nodes", "animations", "parts", "frames"};
 } // namespace
 
 SpriteNode::SpriteNode(Sprite* sprite)
-    : mDuration(1.0f), mNodes(new KFArray()), mAnimations(new KFArray()), mParts(new KFArray()),
-      mFrames(new KFArray()), mSprite(sprite), mTag(0), mAnchorPoint(KFMakePoint(0, 0)),
-      mCellFrame(KFMakeRect(0, 0, 0, 0)), mCellOffset(KFMakePoint(0, 0)), mBaseDuration(1.0f),
-      mDurationRange(0.0f), mOrigin(KFMakePoint(0, 0)), mHidden(false), mTexture(nullptr),
-      mColor(KFMakeColor(1, 1, 1, 1)), mLoopCount(0), mLocalProperties(0), mParent(nullptr),
-      mNeedsUpdate(false), mChildren(nullptr) {}
+    : mDuration(1.0f), mNodes(KFRef<KFArray>::adopt(new KFArray())),
+      mAnimations(KFRef<KFArray>::adopt(new KFArray())), mParts(KFRef<KFArray>::adopt(new KFArray())),
+      mFrames(KFRef<KFArray>::adopt(new KFArray())), mSprite(sprite), mTag(0),
+      mAnchorPoint(KFMakePoint(0, 0)), mCellFrame(KFMakeRect(0, 0, 0, 0)), mCellOffset(KFMakePoint(0, 0)),
+      mBaseDuration(1.0f), mDurationRange(0.0f), mOrigin(KFMakePoint(0, 0)), mHidden(false),
+      mTexture(nullptr), mColor(KFMakeColor(1, 1, 1, 1)), mLoopCount(0), mLocalProperties(0),
+      mParent(nullptr), mNeedsUpdate(false), mChildren(nullptr) {}
 
 SpriteNode::~SpriteNode() {
     mSprite = nullptr;
     emptyListsSilently();
-    mNodes->release();
-    mAnimations->release();
-    mParts->release();
-    mFrames->release();
-    if (mChildren) {
-        mChildren->release();
-    }
-    if (mTexture) {
-        mTexture->release();
-    }
 }
 
 void SpriteNode::emptyListsSilently() {
@@ -173,19 +164,13 @@ bool SpriteNode::isHidden() const {
 }
 
 void SpriteNode::setTexture(KGTexture* texture) {
-    if (texture) {
-        texture->retain();
-    }
-    if (mTexture) {
-        mTexture->release();
-    }
     mTexture = texture;
     mLocalProperties |= SpriteNodeTexture;
     setNeedsUpdate(true);
 }
 
 KGTexture* SpriteNode::texture() const {
-    return !mParent || isPropertySet(SpriteNodeTexture) ? mTexture : mParent->texture();
+    return !mParent || isPropertySet(SpriteNodeTexture) ? mTexture.get() : mParent->texture();
 }
 
 void SpriteNode::setTransform(const KFMatrix& transform) {
@@ -426,7 +411,7 @@ bool SpriteNode::insertMember(KFArray* list, SpriteNode* member, u32 index, bool
             index--;
         }
     }
-    member->retain();
+    KFRef<SpriteNode> hold(member);
     member->detachFromParent();
     member->mParent = this;
     if (index < list->count()) {
@@ -440,7 +425,6 @@ bool SpriteNode::insertMember(KFArray* list, SpriteNode* member, u32 index, bool
     if (member->nodeType() == SpriteNodeTypeAnimation) {
         animationsDidChange();
     }
-    member->release();
     return true;
 }
 
@@ -448,7 +432,7 @@ void SpriteNode::removeMember(KFArray* list, SpriteNode* member, bool notify) {
     if (!member || member->mParent != this) {
         return;
     }
-    member->retain();
+    KFRef<SpriteNode> hold(member);
     bool wasAnimation = member->nodeType() == SpriteNodeTypeAnimation;
     Sprite* sprite = mSprite;
     bool notices = sprite && notify;
@@ -463,7 +447,6 @@ void SpriteNode::removeMember(KFArray* list, SpriteNode* member, bool notify) {
     if (wasAnimation) {
         animationsDidChange();
     }
-    member->release();
 }
 
 void SpriteNode::removeAllMembers(KFArray* list, bool notify) {
@@ -623,7 +606,7 @@ KFObject* SpriteNode::parent() const {
 // The same array again while the members are unchanged, so that a walk over an earlier answer
 // stays valid when it asks again.
 KFArray* SpriteNode::children() const {
-    KFArray* fresh = new KFArray();
+    auto fresh = KFRef<KFArray>::adopt(new KFArray());
     const KFArray* lists[] = {mNodes, mAnimations, mParts, mFrames};
     for (const KFArray* list : lists) {
         for (u32 i = 0; i < list->count(); i++) {
@@ -634,14 +617,8 @@ KFArray* SpriteNode::children() const {
     for (u32 i = 0; same && i < fresh->count(); i++) {
         same = mChildren->objectAtIndex(i) == fresh->objectAtIndex(i);
     }
-    if (same) {
-        fresh->release();
-        return mChildren;
-    }
-    if (mChildren) {
-        mChildren->release();
-    }
-    mChildren = fresh;
+    if (!same)
+        mChildren = std::move(fresh);
     return mChildren;
 }
 
@@ -740,12 +717,10 @@ KFDictionary SpriteNode::stateDictionary() const {
     return state;
 }
 
-KFArray* SpriteNode::archiveList(const KFArray* list) {
-    KFArray* out = new KFArray(list->count());
-    for (u32 i = 0; i < list->count(); i++) {
-        KFDictionary* entry = new KFDictionary(list->objectAtIndex(i)->stateDictionary());
-        out->addObject(entry);
-        entry->release();
-    }
+KFRef<KFArray> SpriteNode::archiveList(const KFArray* list) {
+    auto out = KFRef<KFArray>::adopt(new KFArray(list->count()));
+    for (u32 i = 0; i < list->count(); i++)
+        out->addObject(
+            KFRef<KFDictionary>::adopt(new KFDictionary(list->objectAtIndex(i)->stateDictionary())));
     return out;
 }

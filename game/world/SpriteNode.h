@@ -10,6 +10,7 @@
 #include "foundation/KFColor.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFRect.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KFSet;
@@ -156,7 +157,7 @@ protected:
     template <class Node, class Make, class Add>
     void restoreList(KFDictionary* state, const char* key, Make make, Add add);
     // One archive dictionary per member.
-    static KFArray* archiveList(const KFArray* list);
+    static KFRef<KFArray> archiveList(const KFArray* list);
 
 private:
     void emptyListsSilently();
@@ -165,10 +166,10 @@ private:
     KFArray* listForKind(u32 kind) const;
 
     float mDuration;
-    KFArray* mNodes;
-    KFArray* mAnimations;
-    KFArray* mParts;
-    KFArray* mFrames;
+    KFRef<KFArray> mNodes;
+    KFRef<KFArray> mAnimations;
+    KFRef<KFArray> mParts;
+    KFRef<KFArray> mFrames;
     Sprite* mSprite;
     s32 mTag;
     KFString mObjectID;
@@ -179,7 +180,7 @@ private:
     float mDurationRange;
     KFPoint mOrigin;
     bool mHidden;
-    KGTexture* mTexture;
+    KFRef<KGTexture> mTexture;
     KFMatrix mTransform;
     KFColor mColor;
     u32 mLoopCount;
@@ -187,7 +188,7 @@ private:
     SpriteNode* mParent;
     bool mNeedsUpdate;
     // The last array children() answered, kept alive for walks over it.
-    mutable KFArray* mChildren;
+    mutable KFRef<KFArray> mChildren;
 };
 
 // Restoring one list: defined here because the subclasses instantiate it.
@@ -204,9 +205,8 @@ void SpriteNode::restoreList(KFDictionary* state, const char* key, Make make, Ad
         if (entry->objectType() != KFObjectTypeDictionary) {
             continue;
         }
-        Node* node = make();
+        auto node = KFRef<Node>::adopt(make());
         node->restoreState(static_cast<KFDictionary*>(entry));
         add(node);
-        node->release();
     }
 }

@@ -1,6 +1,7 @@
 #include "game/world/SpritePart.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/world/Sprite.h"
 #include "game/world/SpriteFrame.h"
 #include "graphics/KGParticleEffect.h"
@@ -53,7 +54,8 @@ void applySpriteNodeToImageView(KUImageView* view, SpriteNode* node) {
 }
 
 SpritePart::SpritePart(Sprite* sprite)
-    : SpriteNode(sprite), mLoopsDone(0), mFrameIndex(0), mFrameTime(0.0f), mImageView(new KUImageView()) {
+    : SpriteNode(sprite), mLoopsDone(0), mFrameIndex(0), mFrameTime(0.0f),
+      mImageView(KFRef<KUImageView>::adopt(new KUImageView())) {
     // A view made in code starts with an opaque white background, which would show through
     // every transparent texel of the cell as a white box around the figure.
     mImageView->setBackgroundColor(0, 0, 0, 0);
@@ -62,9 +64,7 @@ SpritePart::SpritePart(Sprite* sprite)
     }
 }
 
-SpritePart::~SpritePart() {
-    mImageView->release();
-}
+SpritePart::~SpritePart() {}
 
 KFString SpritePart::className() const {
     return "SpritePart";
@@ -98,12 +98,11 @@ void SpritePart::showFrame(SpriteFrame* frame) {
     }
     if (KGParticleEffect* effect = frame->particleEffect()) {
         effect->restart();
-        KUParticleView* particles = new KUParticleView();
+        auto particles = KFRef<KUParticleView>::adopt(new KUParticleView());
         particles->setRemovesWhenFinished(true);
         particles->setEffectsFollowView(true);
         particles->addParticleEffect(effect);
         mImageView->addSubview(particles);
-        particles->release();
     }
 }
 
@@ -249,13 +248,8 @@ KFDictionary SpritePart::stateDictionary() const {
     if (mImageView->clipsToShape()) {
         state.setBoolForKey(true, "clipsToShape");
     }
-    KFArray* list = archiveList(frames());
-    state.setObjectForKey(list, KFString("frames"));
-    list->release();
-    if (parts()->count() > 0) {
-        list = archiveList(parts());
-        state.setObjectForKey(list, KFString("parts"));
-        list->release();
-    }
+    state.setObjectForKey(archiveList(frames()), KFString("frames"));
+    if (parts()->count() > 0)
+        state.setObjectForKey(archiveList(parts()), KFString("parts"));
     return state;
 }

@@ -2,6 +2,7 @@
 // SpritePart: one independently timed layer of an animation. It owns the image view that shows
 // one cell at a time, plays its key frames in order with repetitions and tweening, and holds
 // sub-parts whose views sit inside its own (drawn above its image, in list order).
+#include "foundation/KFRef.h"
 #include "game/world/SpriteNode.h"
 
 class KUImageView;
@@ -41,7 +42,7 @@ private:
     u32 mLoopsDone;
     u32 mFrameIndex;
     float mFrameTime;
-    KUImageView* mImageView;
+    KFRef<KUImageView> mImageView;
 };
 
 // Puts a node's properties in effect on an image view; nothing without a texture in effect.

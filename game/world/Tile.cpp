@@ -19,10 +19,6 @@ void Tile::setLayout(s32 index, const KFString& imageName, s32 x, s32 y, s32 wid
     mY = y;
     mWidth = width;
     mHeight = height;
-    if (texture)
-        texture->retain();
-    if (mTexture)
-        mTexture->release();
     mTexture = texture;
     free(mPixels);
     mPixels = nullptr;
@@ -88,6 +84,4 @@ KFString Tile::className() const {
 
 Tile::~Tile() {
     free(mPixels);
-    if (mTexture)
-        mTexture->release();
 }

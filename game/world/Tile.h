@@ -2,6 +2,7 @@
 // Tile: where one tile id's picture lies in its tile set's image, with the collision flags
 // the tile map caches for it. Tile map views draw with these records; equality and hash
 // compare the pictures pixel by pixel, so tools can find tiles drawn twice.
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KGTexture;
@@ -48,6 +49,6 @@ private:
     s32 mY;
     s32 mWidth;
     s32 mHeight;
-    KGTexture* mTexture;
+    KFRef<KGTexture> mTexture;
     u32 mCollisionFlags;
 };

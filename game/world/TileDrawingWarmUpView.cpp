@@ -1,6 +1,7 @@
 #include "game/world/TileDrawingWarmUpView.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/world/TileSet.h"
 #include "graphics/KGDecodedImageCache.h"
 #include "graphics/KGTexture.h"
@@ -46,7 +47,8 @@ void TileDrawingWarmUpView::drawImagesWithColor(const KFColor& color) {
         mTextures.removeObjectAtIndex(0);
         return;
     }
-    TileSet* tileSet = new TileSet(*static_cast<KFDictionary*>(mEntries.objectAtIndex(mNext)), KFString(""));
+    auto tileSet = KFRef<TileSet>::adopt(
+        new TileSet(*static_cast<KFDictionary*>(mEntries.objectAtIndex(mNext)), KFString("")));
     mNext++;
     // A picture that is missing or does not decode has no drawing state to build.
     KGTexture* texture = tileSet->texture();
@@ -56,7 +58,6 @@ void TileDrawingWarmUpView::drawImagesWithColor(const KFColor& color) {
         // its picture decoded already.
         KGDecodedImageCache::sharedCache()->decodeFileAtPath(texture->pictureFile());
     }
-    tileSet->release();
 }
 
 TileDrawingWarmUpView::~TileDrawingWarmUpView() {}

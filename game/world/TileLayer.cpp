@@ -9,6 +9,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "game/world/TileLayerDelegate.h"
 
 namespace {
@@ -45,7 +46,7 @@ u32 inflateInto(const KFData* input, bool gzip, u8* output, u32 capacity) {
 // which the low 16 bits are kept (the high bits are the editors' flip flags). Cells the
 // bytes do not reach stay as they are (0).
 void decodeBase64Cells(const char* text, const char* compression, u16* cells, u32 count) {
-    KFData* bytes = KFData::dataWithBase64String(KFString(text));
+    auto bytes = KFRef<KFData>::adopt(KFData::dataWithBase64String(KFString(text)));
     if (!bytes)
         return;
     const u8* source = static_cast<const u8*>(bytes->bytes());
@@ -64,7 +65,6 @@ void decodeBase64Cells(const char* text, const char* compression, u16* cells, u3
     for (u32 i = 0; i < available; i++)
         cells[i] = u16(readLittleEndian(source + 4 * i, 4));
     free(inflated);
-    bytes->release();
 }
 
 // Comma-separated decimal ids; white space around them is allowed. Each keeps its low 16
@@ -236,11 +236,11 @@ void TileLayer::writeTMX(TiXmlElement* mapElement) const {
         bytes[4 * i + 2] = 0;
         bytes[4 * i + 3] = 0;
     }
-    KFData data(bytes, bytes ? cells * 4 : 0, true);
+    auto data = KFRef<KFData>::adopt(new KFData(bytes, bytes ? cells * 4 : 0, true));
     TiXmlElement dataElement("data");
     dataElement.SetAttribute("encoding", "base64");
     dataElement.InsertEndChild(TiXmlText("   "));
-    KFString text = data.base64String();
+    KFString text = data->base64String();
     dataElement.InsertEndChild(TiXmlText(text.cString() ? text.cString() : ""));
     layer.InsertEndChild(dataElement);
     mapElement->InsertEndChild(layer);
@@ -270,11 +270,9 @@ void TileLayer::restoreState(KFDictionary* state) {
         KFData* data = static_cast<KFData*>(value);
         setTileData(data->bytes(), data->length());
     } else if (value && value->objectType() == KFObjectTypeString) {
-        KFData* data = KFData::dataWithBase64String(*static_cast<KFString*>(value));
-        if (data) {
+        auto data = KFRef<KFData>::adopt(KFData::dataWithBase64String(*static_cast<KFString*>(value)));
+        if (data)
             setTileData(data->bytes(), data->length());
-            data->release();
-        }
     }
 }
 
@@ -297,9 +295,8 @@ KFDictionary TileLayer::stateDictionary() const {
         if (bytesPerCell == 2)
             bytes[i * bytesPerCell + 1] = u8(mTiles[i] >> 8);
     }
-    KFData* data = new KFData(bytes, bytes ? cells * bytesPerCell : 0, true);
-    state.setObjectForKey(data, KFString("data"));
-    data->release();
+    state.setObjectForKey(KFRef<KFData>::adopt(new KFData(bytes, bytes ? cells * bytesPerCell : 0, true)),
+                          KFString("data"));
     return state;
 }
 

@@ -22,14 +22,6 @@ u32 pixelSize(s64 value) {
     return value > 0 && value <= 0x7fffffff ? u32(value) : 0;
 }
 
-template <class T> void replaceRetained(T*& field, T* value) {
-    if (value)
-        value->retain();
-    if (field)
-        field->release();
-    field = value;
-}
-
 } // namespace
 
 TileMap::TileMap()
@@ -49,11 +41,9 @@ TileMap::TileMap(const KFString& path) : TileMap() {
             readTMX(&document, resolved);
         return;
     }
-    KFDictionary* state = dictionaryWithPropertyListFile(resolved, false);
-    if (state) {
+    auto state = KFRef<KFDictionary>::adopt(dictionaryWithPropertyListFile(resolved, false));
+    if (state)
         restoreState(state);
-        state->release();
-    }
 }
 
 TileLayer* TileMap::layerAtIndex(u32 index) const {
@@ -71,9 +61,7 @@ void TileMap::addLayer(TileLayer* layer, bool quiet) {
     layer->setDelegate(this);
     mLayers.addObject(layer);
     u32 index = mLayers.count() - 1;
-    KFNumber* number = new KFNumber(index);
-    mLayerIndex.setObjectForKey(number, layer->name().lowercaseString());
-    number->release();
+    mLayerIndex.setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(index)), layer->name().lowercaseString());
     if (layer->isCollisionLayer())
         mCollisionLayerIndex = s32(index);
     if (!quiet)
@@ -106,9 +94,7 @@ void TileMap::removeAllTileSets(bool quiet) {
 
 void TileMap::addTileProperties(const KFDictionary& properties) {
     // A copy goes in, so merging never changes a dictionary a tile set still holds.
-    KFDictionary* copy = properties.deepCopy();
-    mTileProperties.addEntriesFromDictionary(copy, true);
-    copy->release();
+    mTileProperties.addEntriesFromDictionary(KFRef<KFDictionary>::adopt(properties.deepCopy()), true);
     // Only the merged entries changed, unless records were made since the last whole pass: a
     // whole pass for every set of a map read set by set would take time cubic in the sets.
     if (mTileRecordsStale) {
@@ -316,17 +302,12 @@ void TileMap::readTMX(TiXmlDocument* document, const KFString& mapPath) {
     mTileHeight = pixelSize(tileHeight);
     for (TiXmlElement* element = map->FirstChildElement("tileset"); element;
          element = element->NextSiblingElement("tileset")) {
-        TileSet* tileSet = new TileSet(element, mapPath);
-        addTileSet(tileSet, mTileSets.count(), false);
-        tileSet->release();
+        addTileSet(KFRef<TileSet>::adopt(new TileSet(element, mapPath)), mTileSets.count(), false);
     }
     u64 cells = 0;
     for (TiXmlElement* element = map->FirstChildElement("layer"); element;
          element = element->NextSiblingElement("layer")) {
-        TileLayer* layer = new TileLayer(element);
-        bool added = addLayerRead(layer, false, &cells);
-        layer->release();
-        if (!added)
+        if (!addLayerRead(KFRef<TileLayer>::adopt(new TileLayer(element)), false, &cells))
             return;
     }
 }
@@ -380,8 +361,8 @@ bool TileMap::writeTMX(const KFString& path) {
     TiXmlPrinter printer;
     printer.SetIndent(" ");
     document.Accept(&printer);
-    KFData text(printer.CStr(), u32(printer.Size()));
-    return text.writeToFile(path);
+    auto text = KFRef<KFData>::adopt(new KFData(printer.CStr(), u32(printer.Size())));
+    return text->writeToFile(path);
 }
 
 void TileMap::tileChanged(TileLayer*, int, int) {
@@ -389,31 +370,31 @@ void TileMap::tileChanged(TileLayer*, int, int) {
 }
 
 void TileMap::clearStoredObjects() {
-    replaceRetained<KFObject>(mAssets, nullptr);
-    replaceRetained<KFDictionary>(mPaths, nullptr);
-    replaceRetained<KFDictionary>(mExits, nullptr);
-    replaceRetained<KFDictionary>(mEntrances, nullptr);
+    mAssets.reset();
+    mPaths.reset();
+    mExits.reset();
+    mEntrances.reset();
 }
 
 void TileMap::readMapEntry(KFDictionary* map) {
     mProperties.removeAllObjects();
     mProperties.addEntriesFromDictionary(map, false);
     clearStoredObjects();
-    replaceRetained(mExits, dictionaryValueForKey(map, "exits"));
-    replaceRetained(mEntrances, dictionaryValueForKey(map, "entrances"));
-    replaceRetained(mAssets, map->objectForKey("assets"));
+    mExits = dictionaryValueForKey(map, "exits");
+    mEntrances = dictionaryValueForKey(map, "entrances");
+    mAssets = map->objectForKey("assets");
     KFDictionary* paths = dictionaryValueForKey(map, "paths");
     if (!paths)
         return;
-    mPaths = new KFDictionary(paths->count() + 1);
+    mPaths = KFRef<KFDictionary>::adopt(new KFDictionary(paths->count() + 1));
     KFArray names = paths->allKeys();
     for (u32 i = 0; i < names.count(); i++) {
         KFObject* description = paths->objectForKey(names.objectAtIndex(i));
         if (!description || description->objectType() != KFObjectTypeDictionary)
             continue;
-        TileMapPath* path = new TileMapPath(static_cast<KFDictionary*>(description));
-        mPaths->setObjectForKey(path, names.objectAtIndex(i));
-        path->release();
+        mPaths->setObjectForKey(
+            KFRef<TileMapPath>::adopt(new TileMapPath(static_cast<KFDictionary*>(description))),
+            names.objectAtIndex(i));
     }
 }
 
@@ -433,9 +414,8 @@ void TileMap::readTileMapEntry(KFDictionary* tileMap) {
             KFObject* entry = sets->objectAtIndex(i);
             if (entry->objectType() != KFObjectTypeDictionary)
                 continue;
-            TileSet* tileSet = new TileSet(*static_cast<KFDictionary*>(entry), KFString(""));
-            addTileSet(tileSet, mTileSets.count(), true);
-            tileSet->release();
+            addTileSet(KFRef<TileSet>::adopt(new TileSet(*static_cast<KFDictionary*>(entry), KFString(""))),
+                       mTileSets.count(), true);
         }
     }
     KFArray* layers = static_cast<KFArray*>(valueOfTypeForKey(tileMap, "tileLayers", KFObjectTypeArray));
@@ -450,10 +430,8 @@ void TileMap::readTileMapEntry(KFDictionary* tileMap) {
             KFObject* entry = layers->objectAtIndex(i);
             if (entry->objectType() != KFObjectTypeDictionary)
                 continue;
-            TileLayer* layer = new TileLayer(*static_cast<KFDictionary*>(entry));
-            bool added = addLayerRead(layer, true, &cells);
-            layer->release();
-            if (!added)
+            if (!addLayerRead(KFRef<TileLayer>::adopt(new TileLayer(*static_cast<KFDictionary*>(entry))),
+                              true, &cells))
                 break;
         }
     }
@@ -477,33 +455,22 @@ void TileMap::restoreState(KFDictionary* state) {
 
 KFDictionary TileMap::stateDictionary() const {
     KFDictionary state = KFObject::stateDictionary();
-    KFObject* map = mProperties.copy();
-    state.setObjectForKey(map, KFString("map"));
-    map->release();
+    state.setObjectForKey(KFRef<KFObject>::adopt(mProperties.copy()), KFString("map"));
 
-    KFDictionary* tileMap = new KFDictionary(8);
+    auto tileMap = KFRef<KFDictionary>::adopt(new KFDictionary(8));
     tileMap->setIntForKey(int(mWidth), KFString("mapWidth"));
     tileMap->setIntForKey(int(mHeight), KFString("mapHeight"));
     tileMap->setIntForKey(int(mTileWidth), KFString("tileWidth"));
     tileMap->setIntForKey(int(mTileHeight), KFString("tileHeight"));
-    KFArray* sets = new KFArray(mTileSets.count());
-    for (u32 i = 0; i < mTileSets.count(); i++) {
-        KFObject* entry = mTileSets.objectAtIndex(i)->stateDictionary().copy();
-        sets->addObject(entry);
-        entry->release();
-    }
+    auto sets = KFRef<KFArray>::adopt(new KFArray(mTileSets.count()));
+    for (u32 i = 0; i < mTileSets.count(); i++)
+        sets->addObject(KFRef<KFObject>::adopt(mTileSets.objectAtIndex(i)->stateDictionary().copy()));
     tileMap->setObjectForKey(sets, KFString("tileSets"));
-    sets->release();
-    KFArray* layers = new KFArray(mLayers.count());
-    for (u32 i = 0; i < mLayers.count(); i++) {
-        KFObject* entry = mLayers.objectAtIndex(i)->stateDictionary().copy();
-        layers->addObject(entry);
-        entry->release();
-    }
+    auto layers = KFRef<KFArray>::adopt(new KFArray(mLayers.count()));
+    for (u32 i = 0; i < mLayers.count(); i++)
+        layers->addObject(KFRef<KFObject>::adopt(mLayers.objectAtIndex(i)->stateDictionary().copy()));
     tileMap->setObjectForKey(layers, KFString("tileLayers"));
-    layers->release();
     state.setObjectForKey(tileMap, KFString("tileMap"));
-    tileMap->release();
     return state;
 }
 

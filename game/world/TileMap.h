@@ -8,6 +8,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/world/TileLayerDelegate.h"
 
@@ -122,10 +123,10 @@ private:
     KFDictionary mLayerIndex;
     u32 mGidCount;
     s32 mCollisionLayerIndex;
-    KFObject* mAssets;
-    KFDictionary* mPaths;
-    KFDictionary* mExits;
-    KFDictionary* mEntrances;
+    KFRef<KFObject> mAssets;
+    KFRef<KFDictionary> mPaths;
+    KFRef<KFDictionary> mExits;
+    KFRef<KFDictionary> mEntrances;
     // Tile records were made or re-laid since the collision flags were last cached for
     // every entry: the next merge caches them all, not just the merged entries.
     bool mTileRecordsStale;

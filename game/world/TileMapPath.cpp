@@ -4,6 +4,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 namespace {
@@ -58,13 +59,11 @@ void setNumber(KFDictionary* node, float value, DescribedKey key) {
         node->setObjectForKey(zero, describedKey(key));
         return;
     }
-    KFNumber* number = new KFNumber(value);
-    node->setObjectForKey(number, describedKey(key));
-    number->release();
+    node->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(value)), describedKey(key));
 }
 
-KFDictionary* pointDescription(KFVector3 location) {
-    KFDictionary* point = new KFDictionary(4);
+KFRef<KFDictionary> pointDescription(KFVector3 location) {
+    auto point = KFRef<KFDictionary>::adopt(new KFDictionary(4));
     setNumber(point, location.x, KeyX);
     setNumber(point, location.y, KeyY);
     setNumber(point, location.z, KeyZ);
@@ -72,8 +71,9 @@ KFDictionary* pointDescription(KFVector3 location) {
 }
 
 // A node description as addNode(x, y, z, delay, delayRange, properties, ...) makes it.
-KFDictionary* nodeDescription(KFVector3 location, float delay, float delayRange, KFDictionary* properties) {
-    KFDictionary* node = pointDescription(location);
+KFRef<KFDictionary> nodeDescription(KFVector3 location, float delay, float delayRange,
+                                    KFDictionary* properties) {
+    KFRef<KFDictionary> node = pointDescription(location);
     setNumber(node, delay, KeyDelay);
     setNumber(node, delayRange, KeyDelayRange);
     if (properties)
@@ -147,9 +147,7 @@ u32 TileMapPath::nodeCount() const {
 
 void TileMapPath::addNode(float x, float y, float z, float delay, float delayRange, KFDictionary* properties,
                           bool mergeStraight) {
-    KFDictionary* node = nodeDescription(KFMakeVector3(x, y, z), delay, delayRange, properties);
-    addNode(node, mergeStraight);
-    node->release();
+    addNode(nodeDescription(KFMakeVector3(x, y, z), delay, delayRange, properties), mergeStraight);
 }
 
 // Follows addNode(node, mergeStraight) step by step on the locations alone: the last node's
@@ -192,11 +190,8 @@ void TileMapPath::addPoints(const std::vector<KFVector3>& points, bool mergeStra
     }
     if (dropsLastNode)
         mNodes.removeLastObject();
-    for (const KFVector3& point : kept) {
-        KFDictionary* node = nodeDescription(point, 0, 0, nullptr);
-        mNodes.addObject(node);
-        node->release();
-    }
+    for (const KFVector3& point : kept)
+        mNodes.addObject(nodeDescription(point, 0, 0, nullptr));
 }
 
 void TileMapPath::addNodeInDirection(float dx, float dy, float dz, float distance, float delay, float delayRange,
@@ -303,8 +298,8 @@ void TileMapPath::subdivide(float step) {
                 longest = length > longest ? length : longest;
                 break;
             }
-            KFDictionary* point =
-                pointDescription(KFMakeVector3(from.x + unit.x * t, from.y + unit.y * t, from.z + unit.z * t));
+            KFRef<KFDictionary> point = pointDescription(
+                KFMakeVector3(from.x + unit.x * t, from.y + unit.y * t, from.z + unit.z * t));
             if (k == 1) {
                 const char* carried[3] = {"delay", "delayRange", "properties"};
                 for (const char* key : carried) {
@@ -313,7 +308,6 @@ void TileMapPath::subdivide(float step) {
                 }
             }
             divided.addObject(point);
-            point->release();
         }
     }
     mNodes = divided;

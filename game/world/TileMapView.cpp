@@ -76,12 +76,6 @@ void TileMapView::setTileMap(TileMap* tileMap) {
     if (tileMap == mTileMap) {
         return;
     }
-    if (tileMap) {
-        tileMap->retain();
-    }
-    if (mTileMap) {
-        mTileMap->release();
-    }
     mTileMap = tileMap;
     clearCaches();
     mAnimationTable.clear();
@@ -95,12 +89,6 @@ TileMap* TileMapView::tileMap() const {
 }
 
 void TileMapView::setLayerFilter(KFSet* layers) {
-    if (layers) {
-        layers->retain();
-    }
-    if (mLayerFilter) {
-        mLayerFilter->release();
-    }
     mLayerFilter = layers;
     mNeedsGeometry = true;
 }
@@ -211,7 +199,7 @@ void TileMapView::drawUnseenQuad(KGTexture* texture) {
         {extent.width, extent.height, 0, 0, 0, 0, 0, 1, 1},
         {0, extent.height, 0, 0, 0, 0, 0, 0, 1},
     };
-    KCVertexBuffer* buffer = KCVertexBuffer::create(6, kQuadVertexFormat);
+    auto buffer = KFRef<KCVertexBuffer>::adopt(KCVertexBuffer::create(6, kQuadVertexFormat));
     if (!buffer) {
         return;
     }
@@ -219,7 +207,6 @@ void TileMapView::drawUnseenQuad(KGTexture* texture) {
     texture->bind();
     setPrimaryColor(1.0f, 1.0f, 1.0f, 1.0f);
     drawVertexBuffer(buffer, KCPrimitiveTriangles, 0, 6);
-    buffer->release();
 }
 
 // Building the quads.
@@ -321,29 +308,19 @@ TileMapView::TextureBuffer* TileMapView::bufferForTexture(LayerCache& cache, KGT
         }
     }
     if (!found) {
-        texture->retain();
         cache.push_back(TextureBuffer{texture, nullptr, std::vector<Vertex>()});
         found = &cache.back();
         found->vertices.reserve(capacity);
     }
     if (!found->buffer || found->buffer->capacity() < s32(capacity)) {
-        if (found->buffer) {
-            found->buffer->release();
-        }
-        found->buffer = KCVertexBuffer::create(s32(capacity), kQuadVertexFormat);
+        // The smaller buffer goes before its successor is made.
+        found->buffer.reset();
+        found->buffer.resetAdopting(KCVertexBuffer::create(s32(capacity), kQuadVertexFormat));
     }
     return found;
 }
 
 void TileMapView::clearCaches() {
-    for (LayerCache& cache : mLayerCaches) {
-        for (TextureBuffer& entry : cache) {
-            entry.texture->release();
-            if (entry.buffer) {
-                entry.buffer->release();
-            }
-        }
-    }
     mLayerCaches.clear();
 }
 
@@ -448,10 +425,4 @@ KGTexture* TileMapView::renderMapImage() {
 
 TileMapView::~TileMapView() {
     clearCaches();
-    if (mTileMap) {
-        mTileMap->release();
-    }
-    if (mLayerFilter) {
-        mLayerFilter->release();
-    }
 }

@@ -7,6 +7,7 @@
 // overlay with one.
 #include <vector>
 
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "ui/KUView.h"
 
@@ -67,8 +68,8 @@ private:
     };
     // One tile-set image of a layer: its buffer and the vertices gathered for it in a build.
     struct TextureBuffer {
-        KGTexture* texture;
-        KCVertexBuffer* buffer;
+        KFRef<KGTexture> texture;
+        KFRef<KCVertexBuffer> buffer;
         std::vector<Vertex> vertices;
     };
     typedef std::vector<TextureBuffer> LayerCache;
@@ -99,8 +100,8 @@ private:
 
     std::vector<LayerCache> mLayerCaches;
     u32 mElapsedMilliseconds;
-    TileMap* mTileMap;
-    KFSet* mLayerFilter;
+    KFRef<TileMap> mTileMap;
+    KFRef<KFSet> mLayerFilter;
     std::vector<AnimationEntry> mAnimationTable;
     std::vector<s32> mAnimationFrames;
     u32 mAnimationGidCount;

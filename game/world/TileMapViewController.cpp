@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "foundation/KFRandomGenerator.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "game/world/Camera.h"
 #include "game/world/Sprite.h"
@@ -12,7 +14,6 @@
 #include "game/world/TileMap.h"
 #include "game/world/TileMapView.h"
 #include "ui/KUScrollView.h"
-#include "foundation/KFRandomGenerator.h"
 
 namespace {
 // The side of the world view while it turns: enough to cover the screen at any angle.
@@ -129,16 +130,15 @@ void TileMapViewController::viewDidLoad() {
     }
     KFSize size = root->size();
     for (u32 i = 0; i < kLayerGroupCount; i++) {
-        TileMapView* tiles = new TileMapView(0.0f, 0.0f, size.width, size.height);
+        auto tiles = KFRef<TileMapView>::adopt(new TileMapView(0.0f, 0.0f, size.width, size.height));
         tiles->setName(KFString::stringWithFormat("layerTileMapView%u", i));
         tiles->setAnchor(0.5f, 0.5f);
         tiles->setAutoresizingMask(kFlexibleSize);
         tiles->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
         mWorldRotationView->insertSubviewAtIndex(tiles, 2 * i);
-        tiles->release();
         mLayerTileMapViews[i] = tiles;
 
-        KUScrollView* sprites = new KUScrollView(0.0f, 0.0f, size.width, size.height);
+        auto sprites = KFRef<KUScrollView>::adopt(new KUScrollView(0.0f, 0.0f, size.width, size.height));
         sprites->setName(KFString::stringWithFormat("layerSpriteScrollView%u", i));
         sprites->setAnchor(0.5f, 0.5f);
         sprites->setAutoresizingMask(kFlexibleSize);
@@ -148,7 +148,6 @@ void TileMapViewController::viewDidLoad() {
         sprites->setShowsHorizontalScrollIndicator(false);
         sprites->setShowsVerticalScrollIndicator(false);
         mWorldRotationView->insertSubviewAtIndex(sprites, 2 * i + 1);
-        sprites->release();
         mLayerSpriteViews[i] = sprites;
     }
     // A map set before the view existed is sorted into the new views now.
@@ -227,12 +226,6 @@ KUScrollView* TileMapViewController::spriteViewForLayer(s32 layer) const {
 // The map and its layers.
 
 void TileMapViewController::setTileMap(TileMap* tileMap) {
-    if (tileMap) {
-        tileMap->retain();
-    }
-    if (mTileMap) {
-        mTileMap->release();
-    }
     mTileMap = tileMap;
     assignLayerViews();
 }
@@ -252,13 +245,16 @@ u32 TileMapViewController::groupForLayerName(const KFString& name) {
 }
 
 void TileMapViewController::assignLayerViews() {
-    KFSet groups[kLayerGroupCount];
+    KFRef<KFSet> groups[kLayerGroupCount];
+    for (KFRef<KFSet>& group : groups) {
+        group = KFRef<KFSet>::adopt(new KFSet());
+    }
     u32 count = mTileMap ? mTileMap->layerCount() : 0;
     for (u32 i = 0; i < count; i++) {
         TileLayer* layer = mTileMap->layerAtIndex(i);
         u32 group = groupForLayerName(layer->name());
         if (group < kLayerGroupCount) {
-            groups[group].addObject(layer);
+            groups[group]->addObject(layer);
         }
     }
     for (u32 i = 0; i < kLayerGroupCount; i++) {
@@ -267,10 +263,8 @@ void TileMapViewController::assignLayerViews() {
             continue;
         }
         tiles->setTileMap(mTileMap);
-        KFSet* filter = new KFSet(groups[i]);
-        tiles->setLayerFilter(filter);
-        filter->release();
-        tiles->setHidden(groups[i].count() == 0);
+        tiles->setLayerFilter(groups[i]);
+        tiles->setHidden(groups[i]->count() == 0);
     }
 }
 
@@ -369,7 +363,7 @@ void TileMapViewController::removeSprite(Sprite* sprite) {
     if (!sprite) {
         return;
     }
-    sprite->retain();
+    KFRef<Sprite> hold(sprite);
     sprite->setSpriteManager(nullptr);
     if (Sprite* reflection = sprite->reflection()) {
         reflection->removeFromSuperview();
@@ -377,7 +371,6 @@ void TileMapViewController::removeSprite(Sprite* sprite) {
     }
     sprite->removeFromSuperview();
     mSprites.removeObject(sprite);
-    sprite->release();
 }
 
 void TileMapViewController::removeAllSprites() {
@@ -403,10 +396,9 @@ void TileMapViewController::spriteLayerDidChange(Sprite* sprite) {
     if (sprite->layer() < 2) {
         spriteViewForLayer(kReflectionLayer)->addSubview(reflection);
     } else {
-        reflection->retain();
+        KFRef<Sprite> hold(reflection);
         reflection->removeFromSuperview();
         mSprites.removeObject(reflection);
-        reflection->release();
     }
 }
 
@@ -446,9 +438,6 @@ TileMapViewController::~TileMapViewController() {
         if (sprite->spriteManager() == this) {
             sprite->setSpriteManager(nullptr);
         }
-    }
-    if (mTileMap) {
-        mTileMap->release();
     }
     mSprites.removeAllObjects();
 }

@@ -11,6 +11,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFMatrix.h"
+#include "foundation/KFRef.h"
 #include "game/world/SpriteManager.h"
 #include "ui/KUViewController.h"
 
@@ -80,7 +81,7 @@ private:
     TileMapView* mLayerTileMapViews[kLayerGroupCount];
     KUScrollView* mLayerSpriteViews[kLayerGroupCount];
     bool mWorldUnrotated;
-    TileMap* mTileMap;
+    KFRef<TileMap> mTileMap;
     KFArray mSprites;
     KFPoint mShakeOffset;
     KFPoint mShakeMagnitude;

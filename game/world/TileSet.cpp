@@ -59,9 +59,7 @@ double tmxValueNumber(const char* text) {
 // `into` receives every entry of `from`, dictionaries merging key by key. A deep copy goes
 // in, so that later merges never change a dictionary that another holder shares.
 void mergeDeepCopy(KFDictionary* into, const KFDictionary* from) {
-    KFDictionary* copy = from->deepCopy();
-    into->addEntriesFromDictionary(copy, true);
-    copy->release();
+    into->addEntriesFromDictionary(KFRef<KFDictionary>::adopt(from->deepCopy()), true);
 }
 
 // The entries under "tile-<g>" for g in [oldFirst, oldLast] renamed to g − oldFirst + newFirst,
@@ -189,7 +187,7 @@ bool TileSet::setFirstGid(u16 newFirst) {
         return false;
     s64 oldFirst = mFirstGid;
     s64 oldLast = mLastGid;
-    releaseTiles();
+    mTiles.reset();
     setRange(newFirst, s64(columns) * rows);
     mStoredTileProperties = movedTileKeys(mStoredTileProperties, oldFirst, oldLast, mFirstGid);
     mPlistTileProperties = movedTileKeys(mPlistTileProperties, oldFirst, oldLast, mFirstGid);
@@ -201,12 +199,8 @@ bool TileSet::setFirstGid(u16 newFirst) {
 bool TileSet::readXMLDocument(const KFString& path, TiXmlDocument* document) {
     if (path.isNull() || path.length() == 0)
         return false;
-    KFData* bytes = KFData::dataWithContentsOfFile(path);
-    if (!bytes)
-        return false;
-    bool parsed = parseXMLDocument(bytes, document);
-    bytes->release();
-    return parsed;
+    auto bytes = KFRef<KFData>::adopt(KFData::dataWithContentsOfFile(path));
+    return bytes && parseXMLDocument(bytes, document);
 }
 
 // An external set owns no ids until its file's image gives it some: a file that is missing or
@@ -241,19 +235,17 @@ void TileSet::readTMX(TiXmlElement* element) {
         TiXmlElement* properties = tile->FirstChildElement("properties");
         if (!properties)
             continue;
-        KFDictionary* values = new KFDictionary(4);
+        auto values = KFRef<KFDictionary>::adopt(new KFDictionary(4));
         for (TiXmlElement* property = properties->FirstChildElement("property"); property;
              property = property->NextSiblingElement("property")) {
             const char* name = property->Attribute("name");
             const char* text = property->Attribute("value");
             if (!name)
                 continue;
-            KFNumber* number = new KFNumber(tmxValueNumber(text));
-            values->setObjectForKey(number, KFString(name));
-            number->release();
+            values->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(tmxValueNumber(text))),
+                                    KFString(name));
         }
         mStoredTileProperties.setObjectForKey(values, tileKey(s64(mFirstGid) + id));
-        values->release();
     }
     TiXmlElement* image = element->FirstChildElement("image");
     int width = 0;
@@ -279,7 +271,7 @@ void TileSet::setImage(const KFString& name) {
     mImage = name;
     KGTexture* image = texture();
     KFSize size = image ? image->size() : KFMakeSize(0, 0);
-    releaseTiles();
+    mTiles.reset();
     if (mTileWidth < 1 || mTileHeight < 1) {
         mColumns = 0;
         mRows = 0;
@@ -299,15 +291,14 @@ void TileSet::setImage(const KFString& name) {
     records = held < records ? held : records;
     if (records <= 0)
         return;
-    mTiles = new KFArray(u32(records));
+    mTiles = KFRef<KFArray>::adopt(new KFArray(u32(records)));
     for (s64 i = 0; i < records; i++) {
         s32 column = s32(i % mColumns);
         s32 row = s32(i / mColumns);
-        Tile* tile = new Tile();
+        auto tile = KFRef<Tile>::adopt(new Tile());
         tile->setLayout(s32(i), mImage, clampedInt(s64(column) * mTileWidth), clampedInt(s64(row) * mTileHeight),
                         mTileWidth, mTileHeight, image);
         mTiles->addObject(tile);
-        tile->release();
     }
 }
 
@@ -384,19 +375,12 @@ void TileSet::loadTileSetPlist(const KFString& imageName) {
             continue;
         }
         KFString stored = tile ? tileKey(number + mFirstGid - 1) : key->description();
-        KFDictionary* entry = static_cast<KFDictionary*>(value)->deepCopy();
+        auto entry = KFRef<KFDictionary>::adopt(static_cast<KFDictionary*>(value)->deepCopy());
         KFObject* earlier = valueOfTypeForKey(&mPlistTileProperties, stored.cString(), KFObjectTypeDictionary);
         if (earlier)
             entry->addEntriesFromDictionary(static_cast<KFDictionary*>(earlier), false);
         mPlistTileProperties.setObjectForKey(entry, stored);
-        entry->release();
     }
-}
-
-void TileSet::releaseTiles() {
-    if (mTiles)
-        mTiles->release();
-    mTiles = nullptr;
 }
 
 void TileSet::rebuildTileProperties() {
@@ -501,7 +485,7 @@ KFDictionary TileSet::stateDictionary() const {
     }
     state.setIntForKey(mTileWidth, KFString("tileWidth"));
     state.setIntForKey(mTileHeight, KFString("tileHeight"));
-    KFDictionary* tiles = new KFDictionary(mStoredTileProperties.count() + 1);
+    auto tiles = KFRef<KFDictionary>::adopt(new KFDictionary(mStoredTileProperties.count() + 1));
     KFArray keys = mStoredTileProperties.allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         s64 gid = 0;
@@ -509,14 +493,12 @@ KFDictionary TileSet::stateDictionary() const {
             tiles->setObjectForKey(mStoredTileProperties.objectForKey(keys.objectAtIndex(i)), tileKey(gid - mFirstGid));
     }
     state.setObjectForKey(tiles, KFString("tiles"));
-    tiles->release();
     KFSize size = imageSize();
-    KFDictionary* image = new KFDictionary(4);
+    auto image = KFRef<KFDictionary>::adopt(new KFDictionary(4));
     image->setStringForKey(mImage, KFString("source"));
     image->setIntForKey(int(size.width), KFString("width"));
     image->setIntForKey(int(size.height), KFString("height"));
     state.setObjectForKey(image, KFString("image"));
-    image->release();
     return state;
 }
 
@@ -524,6 +506,4 @@ KFString TileSet::className() const {
     return "TileSet";
 }
 
-TileSet::~TileSet() {
-    releaseTiles();
-}
+TileSet::~TileSet() {}

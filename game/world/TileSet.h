@@ -8,6 +8,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSize.h"
 #include "foundation/KFString.h"
 
@@ -82,7 +83,6 @@ public:
     // The path of the set's ".plist" when it is there but was refused, else the null string:
     // a map drawn with it would have no walls, doors or battle ground.
     KFString damagedTable() const { return mDamagedTable; }
-    virtual void releaseTiles();
 
     // Adds this set's "tileset" element to a TMX "map" element.
     void writeTMX(TiXmlElement* mapElement) const;
@@ -118,7 +118,7 @@ private:
     s32 mTileHeight;
     s32 mColumns;
     s32 mRows;
-    KFArray* mTiles;
+    KFRef<KFArray> mTiles;
     bool mScrolls;
     float mVerticalScrollSpeed;
     float mHorizontalScrollSpeed;

@@ -60,7 +60,7 @@ bool TransitionViewController::coversSecondaryScreen() const {
     return true;
 }
 
-KUView* TransitionViewController::makeRootView(const char* name) const {
+KFRef<KUView> TransitionViewController::makeRootView(const char* name) const {
     float width = kDefaultRootWidth;
     float height = kDefaultRootHeight;
     if (WorldHost* game = WorldHost::currentHost()) {
@@ -68,7 +68,7 @@ KUView* TransitionViewController::makeRootView(const char* name) const {
         width = size.width;
         height = size.height;
     }
-    KUView* root = new KUView(0.0f, 0.0f, width, height);
+    auto root = KFRef<KUView>::adopt(new KUView(0.0f, 0.0f, width, height));
     root->setName(KFString(name));
     root->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
     return root;
@@ -81,10 +81,9 @@ void TransitionViewController::colorDidChange() {
 }
 
 void TransitionViewController::loadPanelRoot(const char* name) {
-    KUView* root = makeRootView(name);
+    KFRef<KUView> root = makeRootView(name);
     root->setAlpha(0.0f);
     setView(root);
-    root->release();
     colorDidChange();
 }
 
@@ -109,7 +108,7 @@ void TransitionViewController::dismiss(bool animated) {
 // Without a script function for the moment the screen is covered, nothing keeps it covered.
 // The delegate may drop its reference on the way: the call holds one of its own.
 void TransitionViewController::didPresent(bool animated) {
-    retain();
+    KFRef<TransitionViewController> hold(this);
     mState = TransitionStateIdle;
     ScriptCaller* cues = scriptHandler();
     if (!cues || !cues->callFunctionForCue(KFString("onTransition"), false, nullptr, false)) {
@@ -118,18 +117,16 @@ void TransitionViewController::didPresent(bool animated) {
     if (mDelegate) {
         mDelegate->transitionDidPresent(this, animated);
     }
-    release();
 }
 
 void TransitionViewController::didDismiss(bool animated) {
-    retain();
+    KFRef<TransitionViewController> hold(this);
     mState = TransitionStateIdle;
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
     if (mDelegate) {
         mDelegate->transitionDidDismiss(this, animated);
     }
-    release();
 }
 
 void TransitionViewController::restoreState(KFDictionary* state) {
@@ -147,12 +144,11 @@ void TransitionViewController::restoreState(KFDictionary* state) {
 }
 
 void TransitionViewController::update(float elapsed) {
-    retain();
+    KFRef<TransitionViewController> hold(this);
     ScriptableViewController::update(elapsed);
     if (mState != TransitionStateIdle) {
         stepPhase(elapsed);
     }
-    release();
 }
 
 TransitionViewController::~TransitionViewController() {}

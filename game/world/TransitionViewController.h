@@ -6,6 +6,7 @@
 // the map and is its delegate; scripts make them with options ("color", "presentTime",
 // "dismissTime").
 #include "foundation/KFColor.h"
+#include "foundation/KFRef.h"
 #include "game/world/ScriptableViewController.h"
 
 class TransitionViewControllerDelegate;
@@ -53,7 +54,7 @@ public:
 protected:
     void setColor(const KFColor& color) { mColor = color; }
     // The root view of every kind: the game view's size, else 320 × 240.
-    KUView* makeRootView(const char* name) const;
+    KFRef<KUView> makeRootView(const char* name) const;
     // The kinds recolour their panels when the options change the colour; by default the
     // root view is the panel.
     virtual void colorDidChange();

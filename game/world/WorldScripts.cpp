@@ -1,23 +1,23 @@
 #include "game/world/WorldScripts.h"
 
 #include "game/world/ScriptCaller.h"
+#include "game/world/SharedInstance.h"
 
 namespace {
-WorldScripts* gSharedWorldScripts = nullptr;
+KFRef<WorldScripts>& sharedScripts() {
+    return sharedInstanceSlot<WorldScripts>();
+}
 } // namespace
 
 WorldScripts* WorldScripts::shared() {
-    return gSharedWorldScripts;
+    return sharedScripts();
 }
 
 void WorldScripts::setShared(WorldScripts* scripts) {
-    if (scripts)
-        scripts->retain();
-    if (gSharedWorldScripts)
-        gSharedWorldScripts->release();
-    gSharedWorldScripts = scripts;
+    sharedScripts() = scripts;
 }
 
 ScriptCaller* WorldScripts::makeScriptCaller(KFObject* owner) {
-    return gSharedWorldScripts ? gSharedWorldScripts->newScriptCaller(owner) : nullptr;
+    WorldScripts* scripts = sharedScripts();
+    return scripts ? scripts->newScriptCaller(owner) : nullptr;
 }
