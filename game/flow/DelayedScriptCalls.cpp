@@ -56,16 +56,16 @@ void DelayedScriptCalls::timerFired(KFTimer* timer) {
     KFObject* function = call ? call->objectForKey("scriptFunction") : nullptr;
     if (function && function->objectType() == KFObjectTypeString) {
         KFObject* stored = call->objectForKey("arguments");
-        KFArray arguments;
+        auto arguments = KFRef<KFArray>::adopt(new KFArray());
         if (stored && stored->objectType() == KFObjectTypeArray)
-            arguments = *static_cast<KFArray*>(stored);
+            *arguments = *static_cast<KFArray*>(stored);
         ScriptGame* game = ScriptGame::currentGame();
         Map* map = game ? game->map() : nullptr;
         if (map && map->scriptHandler()) {
-            map->scriptHandler()->callFunction(function->description(), &arguments, nullptr, false);
+            map->scriptHandler()->callFunction(function->description(), arguments, nullptr, false);
         } else {
             auto ownerless = KFRef<ScriptHandler>::adopt(new ScriptHandler(nullptr));
-            ownerless->callFunction(function->description(), &arguments, nullptr, false);
+            ownerless->callFunction(function->description(), arguments, nullptr, false);
         }
     }
 }

@@ -239,38 +239,38 @@ bool MapObjectSpawner::setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFA
     if (!givenType || (behaviourTypes && !containsString(behaviourTypes, *givenType)))
         return true;
     KFString type = givenType->lowercaseString();
-    KFArray arguments;
-    arguments.addObject(actor);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(actor);
     if (type.isEqualToCString("monster") || type.isEqualToCString("enemy")) {
         mMapHasVisibleMonsters = true;
         if (!visibleMonstersEnabled() || isEnemyDefeated(mActors->map(), actor->actorID()))
             return false;
-        callMapFunction(mActors->map(), "setEnemy", &arguments, nullptr);
+        callMapFunction(mActors->map(), "setEnemy", arguments, nullptr);
         actor->values()->addEntriesFromDictionary(behaviour, false);
     } else if (type.isEqualToCString("collectable")) {
         KFObject* item = behaviour->objectForKey("item");
         if (!item)
             return true;
-        arguments.addObject(item);
+        arguments->addObject(item);
         // Without a count the function gets the actor and the item only.
         if (KFObject* count = behaviour->objectForKey("count"))
-            arguments.addObject(count);
+            arguments->addObject(count);
         KFObject* answer = nullptr;
-        callMapFunction(mActors->map(), "setCollectable", &arguments, &answer);
+        callMapFunction(mActors->map(), "setCollectable", arguments, &answer);
         auto heldAnswer = KFRef<KFObject>::adopt(answer);
         return !answer || answer->boolValue();
     } else if (type.isEqualToCString("door")) {
-        addValueOrNull(&arguments, behaviour->objectForKey("lockItem"));
-        callMapFunction(mActors->map(), "setDoor", &arguments, nullptr);
+        addValueOrNull(arguments, behaviour->objectForKey("lockItem"));
+        callMapFunction(mActors->map(), "setDoor", arguments, nullptr);
     } else if (type.isEqualToCString("switch")) {
-        callMapFunction(mActors->map(), "setSwitch", &arguments, nullptr);
+        callMapFunction(mActors->map(), "setSwitch", arguments, nullptr);
     } else if (type.isEqualToCString("treasure")) {
         KFString treasureID =
             KFString::stringWithFormat("treasure_%s_%d_%d", bytesOf(mapName(mActors->map())), int(x), int(y));
-        arguments.addObject(treasureID);
+        arguments->addObject(treasureID);
         for (const char* key : {"item", "gold", "enemies", "silent"})
-            addValueOrNull(&arguments, behaviour->objectForKey(key));
-        callMapFunction(mActors->map(), "setTreasure", &arguments, nullptr);
+            addValueOrNull(arguments, behaviour->objectForKey(key));
+        callMapFunction(mActors->map(), "setTreasure", arguments, nullptr);
     }
     return true;
 }
@@ -327,19 +327,19 @@ void MapObjectSpawner::setVisibleMonstersEnabled(bool enabled) {
     KFObject* assets = mActors->map()->assets();
     if (!assets || assets->objectType() != KFObjectTypeArray)
         return;
-    KFArray types;
-    types.addObject(KFString("enemy"));
-    types.addObject(KFString("monster"));
-    spawnMapObjects(static_cast<KFArray*>(assets), activeBounties(), true, nullptr, &types, true);
+    auto types = KFRef<KFArray>::adopt(new KFArray());
+    types->addObject(KFString("enemy"));
+    types->addObject(KFString("monster"));
+    spawnMapObjects(static_cast<KFArray*>(assets), activeBounties(), true, nullptr, types, true);
 }
 
 // "onInitialize" decides what spawns: no answer, everything; otherwise its truth, and an
 // array answer names the actors to spawn besides.
 bool MapObjectSpawner::spawnOpeningObjects(Map* map) {
-    KFArray arguments;
-    arguments.addObject(map);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(map);
     KFObject* answer = nullptr;
-    map->scriptHandler()->callFunction(KFString("onInitialize"), &arguments, &answer, true);
+    map->scriptHandler()->callFunction(KFString("onInitialize"), arguments, &answer, true);
     auto heldAnswer = KFRef<KFObject>::adopt(answer);
     bool spawnAll = !answer || answer->boolValue();
     KFArray* idList =

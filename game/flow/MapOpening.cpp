@@ -112,10 +112,10 @@ bool MapOpening::enterMap(Map* map, const KFString& entrance) {
     if (music.length() > 0 && !mScripts->isBackgroundMusicLocked())
         AudioEngine::sharedEngine()->playMusic(music, AudioEngine::LOOP_FOREVER);
     mTransitions->startMapEffect(map);
-    KFArray arguments;
-    arguments.addObject(map);
-    arguments.addObject(entrance);
-    map->scriptHandler()->callFunction(KFString("onEntrance"), &arguments, nullptr, false);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(map);
+    arguments->addObject(entrance);
+    map->scriptHandler()->callFunction(KFString("onEntrance"), arguments, nullptr, false);
     if (mMapActors->map() != map || !mMapActors->fireSpawnCues(map))
         return false;
     mTransitions->warmUpEffect();

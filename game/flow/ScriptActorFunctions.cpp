@@ -312,18 +312,18 @@ int spawnTreasure(lua_State* state) {
         KFString::stringWithFormat("treasure_%s_%d_%d", text(currentMapBaseName()), tileIndex(x), tileIndex(y));
     KFRef<Actor> chest = spawnActorAt(KFString("Treasure.ksprite"), KFMakeVector3(x, y, 0));
     chest->setActorID(identifier);
-    KFArray arguments;
-    arguments.addObject(chest);
-    arguments.addObject(identifier);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(chest);
+    arguments->addObject(identifier);
     if (hasKey)
-        arguments.addObject(item);
+        arguments->addObject(item);
     else
-        arguments.addObject(KFNull::null());
+        arguments->addObject(KFNull::null());
     auto count = KFRef<KFObject>::adopt(amount > 0 ? new KFNumber(static_cast<long long>(amount)) : nullptr);
-    arguments.addObject(count ? count.get() : KFNull::null());
+    arguments->addObject(count ? count.get() : KFNull::null());
     auto list = KFRef<KFObject>::adopt(extra.count() > 0 ? extra.copy() : nullptr);
-    arguments.addObject(list ? list.get() : KFNull::null());
-    callMapFunction("setTreasure", &arguments);
+    arguments->addObject(list ? list.get() : KFNull::null());
+    callMapFunction("setTreasure", arguments);
     // The set-up may have destroyed the chest; the handle then reads as no object.
     pushObject(state, chest);
     return 1;
@@ -342,11 +342,11 @@ int spawnDoor(lua_State* state) {
         return raiseMapFull(state);
     ScriptSandbox::chargeEngineWork(state, 0, 0, 1);
     KFRef<Actor> door = spawnActorAt(sprite, KFMakeVector3(x, y, 0));
-    KFArray arguments;
-    arguments.addObject(door);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(door);
     if (hasKey)
-        arguments.addObject(keyItem);
-    callMapFunction("setDoor", &arguments);
+        arguments->addObject(keyItem);
+    callMapFunction("setDoor", arguments);
     pushObject(state, door);
     return 1;
 }

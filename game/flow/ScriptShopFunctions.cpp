@@ -39,10 +39,10 @@ s64 integerArgument(lua_State* state, int index, s64 lowest, s64 highest) {
 } // namespace
 
 int ScriptShopFunctions::showShop(lua_State* state) {
-    KFArray keys;
+    auto keys = KFRef<KFArray>::adopt(new KFArray());
     for (int i = 1; i <= lua_gettop(state); i++) {
         if (lua_type(state, i) == LUA_TSTRING)
-            keys.addObject(scriptStringArgument(state, i));
+            keys->addObject(scriptStringArgument(state, i));
     }
     lua_settop(state, 0);
     if (!overlayHostController()) {
@@ -51,7 +51,7 @@ int ScriptShopFunctions::showShop(lua_State* state) {
     }
     ScriptOverlayFunctions::admitScreen(state, overlayHostController());
     auto shop = KFRef<ShopOverlayViewController>::adopt(new ShopOverlayViewController());
-    shop->setItems(keys);
+    shop->setItems(*keys);
     return present(state, shop);
 }
 

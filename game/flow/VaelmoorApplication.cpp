@@ -484,13 +484,13 @@ void VaelmoorApplication::finishExitSaveIfDone() {
 }
 
 void VaelmoorApplication::showExitAlert(const KFString& reason) {
-    KFArray others;
-    others.addObject(KFString("Retry"));
-    others.addObject(KFString("Quit"));
+    auto others = KFRef<KFArray>::adopt(new KFArray());
+    others->addObject(KFString("Retry"));
+    others->addObject(KFString("Quit"));
     KFString message = reason.length() > 0 ? reason.stringByAppendingString(KFString(" Quit without saving?"))
                                            : KFString("The game could not be saved. Quit without saving?");
     auto alert = KFRef<KUAlertView>::adopt(
-        new KUAlertView(title(), message, this, KFString("Keep playing"), &others, false));
+        new KUAlertView(title(), message, this, KFString("Keep playing"), others, false));
     // The file system's own report of the failure says less: this one takes its place, also
     // when the report is still on its way from the worker that wrote.
     alert->setName(KFString("KFFileSystemErrorWriting"));

@@ -157,23 +157,23 @@ void InventoryViewController::itemChosen(ItemTableController* table, Item* item)
 
 void InventoryViewController::useConsumable(Item* item) {
     playSound("sfxMenuSelect");
-    KFArray candidates;
+    auto candidates = KFRef<KFArray>::adopt(new KFArray());
     if (item->targetsEnemies()) {
-        candidates.addObjectsFromArray(mEnemies, false);
+        candidates->addObjectsFromArray(mEnemies, false);
     } else if (mParty) {
-        candidates.addObjectsFromArray(mParty->activeCombatants(), false);
+        candidates->addObjectsFromArray(mParty->activeCombatants(), false);
     }
-    if (candidates.count() == 0) {
+    if (candidates->count() == 0) {
         showRefusal(KFString("Can't use here!"), 32);
         return;
     }
-    if (mDelegate && (!item->needsTarget() || candidates.count() == 1)) {
+    if (mDelegate && (!item->needsTarget() || candidates->count() == 1)) {
         KFRef<InventoryViewController> self(this);
-        mDelegate->itemUsed(this, item, static_cast<Combatant*>(candidates.objectAtIndex(0)));
+        mDelegate->itemUsed(this, item, static_cast<Combatant*>(candidates->objectAtIndex(0)));
         return;
     }
     auto selector = KFRef<CombatantSelectorViewController>::adopt(
-        new CombatantSelectorViewController(candidates, mBattleViewController, false, false));
+        new CombatantSelectorViewController(*candidates, mBattleViewController, false, false));
     selector->setShowsStats(true);
     Spell* spell = item->spell();
     selector->setIncludesDead(spell && (spell->type() & kTargetsDead) != 0);

@@ -414,11 +414,11 @@ void ShopOverlayViewController::buy() {
     for (s32 i = 0; i < count && party()->inventory()->addItem(item); i++)
         gold -= unit;
     party()->setGold(gold);
-    KFArray names;
-    names.addObject(item->name());
+    auto names = KFRef<KFArray>::adopt(new KFArray());
+    names->addObject(item->name());
     KFRef<ShopOverlayViewController> self(this);
     if (ScriptCaller* cues = scriptHandler())
-        cues->callFunctionForCueWithArgument("onPurchase", &names, false, nullptr, false);
+        cues->callFunctionForCueWithArgument("onPurchase", names, false, nullptr, false);
     // Nothing bought leaves nothing to put on: the purchase ends as a cancelled one.
     if (count <= 0 || wearers(item).count() == 0) {
         showList(false, KeepSelection);

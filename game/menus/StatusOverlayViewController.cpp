@@ -427,11 +427,11 @@ void StatusOverlayViewController::performAction(KFObject* sender, u32 controlEve
 }
 
 void StatusOverlayViewController::showLogAlert() {
-    KFArray titles;
-    titles.addObject(KFString("Quest Log"));
-    titles.addObject(KFString("Bestiary"));
+    auto titles = KFRef<KFArray>::adopt(new KFArray());
+    titles->addObject(KFString("Quest Log"));
+    titles->addObject(KFString("Bestiary"));
     auto alert = KFRef<KUAlertView>::adopt(
-        new KUAlertView(KFString(""), KFString(""), this, KFString(""), &titles, false));
+        new KUAlertView(KFString(""), KFString(""), this, KFString(""), titles, false));
     alert->setTag(0);
     alert->setSelectedButtonIndex(alert->cancelButtonIndex());
     alert->show(true, nullptr);
@@ -460,11 +460,11 @@ void StatusOverlayViewController::showQuitList() {
 // The list stays alive as long as it is presented; the menu keeps no reference of its own.
 ListOverlayViewController* StatusOverlayViewController::presentList(const char* title, const char* first,
                                                                     const char* second) {
-    KFArray entries;
-    entries.addObject(KFString(first));
-    entries.addObject(KFString(second));
+    auto entries = KFRef<KFArray>::adopt(new KFArray());
+    entries->addObject(KFString(first));
+    entries->addObject(KFString(second));
     auto list =
-        KFRef<ListOverlayViewController>::adopt(new ListOverlayViewController(KFString(title), entries));
+        KFRef<ListOverlayViewController>::adopt(new ListOverlayViewController(KFString(title), *entries));
     list->setDelegate(this);
     if (childViewControllers()->count() == 0)
         showPageViewOverMainList();
@@ -693,14 +693,14 @@ void StatusOverlayViewController::spellChosen(SpellListViewController* list, Spe
 }
 
 void StatusOverlayViewController::chooseTargetForSpell(Spell* spell, Combatant* caster) {
-    KFArray members;
+    auto members = KFRef<KFArray>::adopt(new KFArray());
     if (party())
-        members = party()->activeCombatants();
+        *members = party()->activeCombatants();
     auto info = KFRef<KFDictionary>::adopt(new KFDictionary());
     info->setObjectForKey(spell, KFString("spell"));
     info->setObjectForKey(caster, KFString("sourceCombatant"));
     auto selector = KFRef<CombatantSelectorViewController>::adopt(
-        new CombatantSelectorViewController(members, nullptr, false, false));
+        new CombatantSelectorViewController(*members, nullptr, false, false));
     selector->setShowsStats(true);
     selector->setUserInfo(info);
     info = nullptr;

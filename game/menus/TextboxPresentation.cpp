@@ -128,25 +128,26 @@ TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bo
 TextboxOverlayViewController* showTextboxAt(const KFString& text, s32 alignment, bool useDefaultListener,
                                             bool onOverlayHost, const KFString& interfaceFile, float x, float y,
                                             float width, float height) {
-    KFDictionary options;
-    options.setStringForKey(interfaceFile, KFString("interface"));
+    auto options = KFRef<KFDictionary>::adopt(new KFDictionary());
+    options->setStringForKey(interfaceFile, KFString("interface"));
     bool placed = false;
     if (x != 0.0f || y != 0.0f) {
         auto origin = KFRef<KFDictionary>::adopt(dictionaryWithPoint(KFMakePoint(x, y)));
-        options.setObjectForKey(origin, KFString("origin"));
+        options->setObjectForKey(origin, KFString("origin"));
         placed = true;
     }
     if (width != 0.0f || height != 0.0f) {
         auto size = KFRef<KFDictionary>::adopt(dictionaryWithSize(KFMakeSize(width, height)));
-        options.setObjectForKey(size, KFString("size"));
+        options->setObjectForKey(size, KFString("size"));
         placed = true;
     }
     if (placed)
-        options.setIntForKey(0, KFString("autoresizingMask"));
-    options.setIntForKey(alignment, KFString("textAlignment"));
+        options->setIntForKey(0, KFString("autoresizingMask"));
+    options->setIntForKey(alignment, KFString("textAlignment"));
     if (alignment != 0)
-        options.setFloatForKey(0.0f, KFString("letterDuration"));
-    TextboxOverlayViewController* textbox = createTextboxWithOptions(&options, useDefaultListener, onOverlayHost);
+        options->setFloatForKey(0.0f, KFString("letterDuration"));
+    TextboxOverlayViewController* textbox =
+        createTextboxWithOptions(options, useDefaultListener, onOverlayHost);
     if (textbox)
         textbox->addText(text);
     return textbox;

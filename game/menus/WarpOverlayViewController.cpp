@@ -181,13 +181,13 @@ void WarpOverlayViewController::choose(u32 index) {
     GameVariables::sharedGameVariables()->removeVariableForKey(KFString("isOnShip"));
     KFRef<WarpOverlayViewController> self(this);
     mChosen = true;
-    KFArray arguments;
-    arguments.addObject(KFString("WorldMap"));
-    arguments.addObject(town);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(KFString("WorldMap"));
+    arguments->addObject(town);
     // Through the script's own "openMap", so a map script may stand in for it; a failed call
     // leaves the list up, as without a map.
     ScriptCaller* mapCues = map->scriptHandler();
-    if (mapCues && mapCues->callFunction(KFString("openMap"), &arguments, nullptr, false)) {
+    if (mapCues && mapCues->callFunction(KFString("openMap"), arguments, nullptr, false)) {
         mClosing = true;
         setItem(nullptr);
         if (parentViewController())
