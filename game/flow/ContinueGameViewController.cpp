@@ -14,11 +14,12 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameStartPreparation.h"
-#include "game/flow/MapReadAheadTask.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapReadAheadTask.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Map.h"
@@ -198,14 +199,11 @@ void ContinueGameViewController::viewDidDisappear(bool animated) {
 
 void ContinueGameViewController::holdPicturesUntilShown() {
     releasePictureHold();
-    mPictureHold = new KUViewTextureHold(view());
+    mPictureHold = KFRef<KUViewTextureHold>::adopt(new KUViewTextureHold(view()));
 }
 
 void ContinueGameViewController::releasePictureHold() {
-    if (mPictureHold) {
-        mPictureHold->release();
-        mPictureHold = nullptr;
-    }
+    mPictureHold = nullptr;
 }
 
 // Panels.
@@ -253,10 +251,12 @@ void ContinueGameViewController::pushPanel(KUView* panel) {
     if (mHeaderView) {
         mHeaderView->animateAlpha(1.0f, kPanelTime, 0.0f, easeInOut(), nullptr);
     }
-    panel->retain();
-    mPanelStack.removeObject(panel);
-    mPanelStack.addObject(panel);
-    panel->release();
+    {
+        // The stack may hold the panel's only reference while it moves to the top.
+        KFRef<KUView> held(panel);
+        mPanelStack.removeObject(panel);
+        mPanelStack.addObject(panel);
+    }
     focusPanel(panel);
     if (panel == mSaveMenuView) {
         AudioEngine::sharedEngine()->playMusic(KFString("ContinueGameViewController"));
@@ -277,12 +277,11 @@ void ContinueGameViewController::popPanel() {
     if (mBackButton) {
         if (mPanelStack.count() >= 2) {
             KUView* parent = mBackButton->superview();
-            mBackButton->retain();
+            KFRef<KUButton> held(mBackButton);
             mBackButton->removeFromSuperview();
             if (parent) {
                 parent->insertSubviewBelow(mBackButton, newTop);
             }
-            mBackButton->release();
         }
         mBackButton->animateAlpha(mPanelStack.count() < 2 ? 0.0f : 1.0f, kPanelTime, 0.0f, easeInOut(),
                                   nullptr);
@@ -367,13 +366,10 @@ void ContinueGameViewController::performSaveMenuAction(KFObject* sender) {
     AudioEngine* audio = AudioEngine::sharedEngine();
     if (sender == mContinueGameButton) {
         KFData* autosave = saveManager()->autosave();
-        KFDictionary* save = autosave ? dictionaryWithPropertyListData(autosave) : nullptr;
+        auto save = KFRef<KFDictionary>::adopt(autosave ? dictionaryWithPropertyListData(autosave) : nullptr);
         // Listed, but gone or unreadable when chosen: the player is told, and the menu shows
         // what is there now, rather than a Continue that does nothing.
         startGame(save);
-        if (save) {
-            save->release();
-        }
         if (!autosave) {
             KFString path = SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1));
             fprintf(stderr, "kolvex: the automatic save could not be read: %s\n",
@@ -493,11 +489,10 @@ void ContinueGameViewController::endTitleDemo(KUNavigationController* navigation
 void ContinueGameViewController::showCorruptSaveAlert(KUWindow* window) {
     // Titled with the game's name and answered "OK" like every other error alert of the game (the
     // queued file alerts among them), so that a player meets one kind of error box.
-    KUAlertView* alert = new KUAlertView(KolvexApplication::sharedApplication()->title(),
-                                         KFString("Your Quick Save data is corrupt."), nullptr, KFString("OK"),
-                                         KFString(), false);
+    auto alert = KFRef<KUAlertView>::adopt(new KUAlertView(KolvexApplication::sharedApplication()->title(),
+                                                           KFString("Your Quick Save data is corrupt."),
+                                                           nullptr, KFString("OK"), KFString(), false));
     alert->show(true, window);
-    alert->release();
 }
 
 void ContinueGameViewController::startGame(KFDictionary* save) {
@@ -522,7 +517,7 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
         showCorruptSaveAlert(isViewLoaded() ? view()->window() : nullptr);
         return;
     }
-    KFDictionary* game = upgradedSave(save);
+    auto game = KFRef<KFDictionary>::adopt(upgradedSave(save));
     // What a late read-ahead has read by now is the game's; the rest it reads itself.
     MapReadAheadTask::stepShared(0);
     KolvexApplication* application = KolvexApplication::sharedApplication();
@@ -532,7 +527,7 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     KFString mapPath = KFEnvironment::sharedEnvironment()->pathForResource(mapFile);
     bool mapThere = !mapPath.isNull() && KFEnvironment::sharedEnvironment()->fileExists(mapPath, nullptr);
     // Read once: the game opens its first map from what this check read.
-    TileMap* tiles = mapThere ? tilesOfMap(mapFile) : nullptr;
+    auto tiles = KFRef<TileMap>::adopt(mapThere ? tilesOfMap(mapFile) : nullptr);
     // The map's tile-set picture that does not decode would draw it all black, its property
     // table damaged leave it without walls and doors: named, not the map.
     KFString picture = Map::damagedTileSetFile(tiles);
@@ -540,10 +535,6 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
         if (application) {
             application->damagedFileAlert(picture.isNull() ? mapFile : picture);
         }
-        if (tiles) {
-            tiles->release();
-        }
-        game->release();
         return;
     }
     KUWindow* window = application ? application->mainWindow() : nullptr;
@@ -551,18 +542,15 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
         window ? dynamic_cast<KUNavigationController*>(window->rootViewController(true)) : nullptr;
     if (navigation) {
         endTitleDemo(navigation);
-        GameViewController* controller = new GameViewController(game, false, false);
-        controller->saveKeeper()->setReadAheadTiles(mapFile, tiles);
-        navigation->pushViewController(controller, true, KUSlideTransition(0));
-        controller->release();
+        {
+            auto controller = KFRef<GameViewController>::adopt(new GameViewController(game, false, false));
+            controller->saveKeeper()->setReadAheadTiles(mapFile, tiles);
+            navigation->pushViewController(controller, true, KUSlideTransition(0));
+        }
         if (parentViewController()) {
             dismiss(true);
         }
     }
-    if (tiles) {
-        tiles->release();
-    }
-    game->release();
 }
 
 // The load list closed with nothing loaded: the save menu shows again under its header, which
@@ -584,11 +572,7 @@ void ContinueGameViewController::loadFinished(SaveManager* manager, KFData* data
         showHeader();
     }
     if (data) {
-        KFDictionary* save = dictionaryWithPropertyListData(data);
-        startGame(save);
-        if (save) {
-            save->release();
-        }
+        startGame(KFRef<KFDictionary>::adopt(dictionaryWithPropertyListData(data)));
     }
 }
 
@@ -662,8 +646,8 @@ void ContinueGameViewController::prepareNewGame() {
         return;
     }
     if (!mNewGamePreparation) {
-        mNewGamePreparation = GameStartPreparation::preparationFromReadAhead(
-            GameVariables::sharedGameVariables()->defaultSaveForStory(), view());
+        mNewGamePreparation.resetAdopting(GameStartPreparation::preparationFromReadAhead(
+            GameVariables::sharedGameVariables()->defaultSaveForStory(), view()));
     }
     if (mNewGamePreparation) {
         mNewGamePreparation->step();
@@ -671,10 +655,7 @@ void ContinueGameViewController::prepareNewGame() {
 }
 
 void ContinueGameViewController::dropNewGamePreparation() {
-    if (mNewGamePreparation) {
-        mNewGamePreparation->release();
-        mNewGamePreparation = nullptr;
-    }
+    mNewGamePreparation = nullptr;
 }
 
 // The background drifts diagonally; on phones and tablets it is also enlarged until it covers

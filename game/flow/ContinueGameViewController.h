@@ -7,6 +7,7 @@
 // window. Panels stack (start panel, save menu, chapter list); "negative" steps back.
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "ui/KUTableView.h"
 #include "ui/KUViewController.h"
 
@@ -43,7 +44,7 @@ public:
     // otherwise have its large pictures unloaded by the texture budget before its first frame.
     virtual void holdPicturesUntilShown();
     virtual void releasePictureHold();
-    bool holdsPictures() const { return mPictureHold != nullptr; }
+    bool holdsPictures() const { return mPictureHold.get() != nullptr; }
     // What a new game of the current chapter reads and uploads first, made a piece a frame while
     // the screen stands (once the title's read-ahead is done); null before and after.
     GameStartPreparation* newGamePreparation() const { return mNewGamePreparation; }
@@ -126,8 +127,8 @@ private:
     bool mIsActive;
     // Set while a chapter's default save (the game's own file) is being started.
     bool mStartingNewGame = false;
-    KUViewTextureHold* mPictureHold = nullptr;
-    GameStartPreparation* mNewGamePreparation = nullptr;
+    KFRef<KUViewTextureHold> mPictureHold;
+    KFRef<GameStartPreparation> mNewGamePreparation;
 
 protected:
     // The story keys offered, taken once when the screen is made.

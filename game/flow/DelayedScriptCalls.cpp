@@ -4,6 +4,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/ScriptGame.h"
 #include "game/flow/ScriptHandler.h"
@@ -24,17 +25,17 @@ bool DelayedScriptCalls::performFunctionAfterDelay(const KFString& functionName,
     u64 bytes = GameVariables::measuredBytes(arguments) + functionName.byteLength();
     if (mTimers.size() >= kPendingCap || mHeldBytes + bytes > kHeldBytesCap)
         return false;
-    KFDictionary* userInfo = new KFDictionary(2);
+    auto userInfo = KFRef<KFDictionary>::adopt(new KFDictionary(2));
     userInfo->setStringForKey(functionName, KFString("scriptFunction"));
     if (arguments)
         userInfo->setObjectForKey(arguments, KFString("arguments"));
     // No number, or a time already past: at the next step.
     if (std::isnan(delay) || delay < 0)
         delay = 0;
-    KFTimer* timer = KFTimer::scheduledTimer(false, this, userInfo, delay);
-    mTimers[timer] = bytes;
+    auto timer = KFRef<KFTimer>::adopt(KFTimer::scheduledTimer(false, this, userInfo, delay));
+    KFTimer* key = timer;
+    mTimers[key] = Waiting{std::move(timer), bytes};
     mHeldBytes += bytes;
-    userInfo->release();
     return true;
 }
 
@@ -44,8 +45,9 @@ void DelayedScriptCalls::timerFired(KFTimer* timer) {
         return;
     // The called script may end the game, and this object with it; the map's reference to
     // the timer passes to this call.
-    retain();
-    mHeldBytes -= entry->second;
+    KFRef<DelayedScriptCalls> self(this);
+    KFRef<KFTimer> held = std::move(entry->second.timer);
+    mHeldBytes -= entry->second.bytes;
     mTimers.erase(entry);
     KFObject* userInfo = timer->userInfo();
     KFDictionary* call = userInfo && userInfo->objectType() == KFObjectTypeDictionary
@@ -54,26 +56,23 @@ void DelayedScriptCalls::timerFired(KFTimer* timer) {
     KFObject* function = call ? call->objectForKey("scriptFunction") : nullptr;
     if (function && function->objectType() == KFObjectTypeString) {
         KFObject* stored = call->objectForKey("arguments");
-        KFArray arguments;
+        auto arguments = KFRef<KFArray>::adopt(new KFArray());
         if (stored && stored->objectType() == KFObjectTypeArray)
-            arguments = *static_cast<KFArray*>(stored);
+            *arguments = *static_cast<KFArray*>(stored);
         ScriptGame* game = ScriptGame::currentGame();
         Map* map = game ? game->map() : nullptr;
         if (map && map->scriptHandler()) {
-            map->scriptHandler()->callFunction(function->description(), &arguments, nullptr, false);
+            map->scriptHandler()->callFunction(function->description(), arguments, nullptr, false);
         } else {
-            ScriptHandler ownerless(nullptr);
-            ownerless.callFunction(function->description(), &arguments, nullptr, false);
+            auto ownerless = KFRef<ScriptHandler>::adopt(new ScriptHandler(nullptr));
+            ownerless->callFunction(function->description(), arguments, nullptr, false);
         }
     }
-    timer->release();
-    release();
 }
 
 DelayedScriptCalls::~DelayedScriptCalls() {
     for (auto& entry : mTimers) {
         entry.first->setDelegate(nullptr);
         entry.first->invalidate();
-        entry.first->release();
     }
 }

@@ -9,8 +9,9 @@
 // call with an endless delay never fires: it is counted, and nothing of it is kept.
 #include <unordered_map>
 
-#include "foundation/KFTimerDelegate.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
+#include "foundation/KFTimerDelegate.h"
 
 class KFArray;
 class KFTimer;
@@ -49,9 +50,14 @@ private:
         }
     };
 
-    // Each waiting timer (retained) and what its arguments hold; found and removed in constant
-    // time when it fires.
-    std::unordered_map<KFTimer*, u64, std::hash<KFTimer*>, SameTimer> mTimers;
+    // A waiting timer, held, and what its arguments hold.
+    struct Waiting {
+        KFRef<KFTimer> timer;
+        u64 bytes = 0;
+    };
+
+    // The waiting timers, found and removed in constant time when one fires.
+    std::unordered_map<KFTimer*, Waiting, std::hash<KFTimer*>, SameTimer> mTimers;
     u64 mHeldBytes;
     u64 mTimerComparisons;
     u32 mEndlessCount;

@@ -1,6 +1,7 @@
 #include "game/flow/GameExitAndWarpSpells.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/ScriptHandler.h"
@@ -61,13 +62,12 @@ bool GameExitAndWarpSpells::castExit() {
         if (!script || script->objectType() != KFObjectTypeString)
             return false;
         KFString code = script->description();
-        KFDictionary temporaries;
-        game->retain();
-        bool ran = map->scriptHandler()->runScript(code, &temporaries);
+        auto temporaries = KFRef<KFDictionary>::adopt(new KFDictionary());
+        KFRef<GameViewController> held(game);
+        bool ran = map->scriptHandler()->runScript(code, temporaries);
         bool leaves = ran && code.containsString("openMap");
         if (leaves)
             dismissAllOverlays(game);
-        game->release();
         return leaves;
     }
     bool outside = map->path().lastComponentSeparatedByString("/").hasPrefix("World");
@@ -94,7 +94,7 @@ bool GameExitAndWarpSpells::castWarp(Item* item) {
         showTextboxAt(KFString(refusal), 0, true, true, KFString(kTextbox), 0, 0, 0, 0);
         return false;
     }
-    WarpOverlayViewController* warp = new WarpOverlayViewController();
+    auto warp = KFRef<WarpOverlayViewController>::adopt(new WarpOverlayViewController());
     warp->setItem(item);
     dismissAllOverlays(game);
     host->presentViewController(warp, true);
@@ -103,7 +103,6 @@ bool GameExitAndWarpSpells::castWarp(Item* item) {
         makeFirstResponder(warp);
     else
         warp->setItem(nullptr);
-    warp->release();
     return presented;
 }
 

@@ -1,5 +1,6 @@
 #include "game/flow/GameOverlays.h"
 
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "game/flow/SecondScreen.h"
 #include "game/menus/MonologueViewController.h"
@@ -90,17 +91,16 @@ void GameOverlays::showStatusMenu() {
     KUViewController* secondScreen = SecondScreen::currentController();
     if (!secondScreen)
         return;
-    StatusOverlayViewController* menu = new StatusOverlayViewController();
-    secondScreen->presentViewController(menu, true);
-    menu->release();
+    secondScreen->presentViewController(
+        KFRef<StatusOverlayViewController>::adopt(new StatusOverlayViewController()), true);
 }
 
 void GameOverlays::presentIntro(KFArray* lines, MonologueViewControllerDelegate* delegate) {
-    MonologueViewController* monologue = new MonologueViewController();
+    auto monologue = KFRef<MonologueViewController>::adopt(new MonologueViewController());
     monologue->setLines(lines);
     monologue->setDelegate(delegate);
     mScreen->presentViewController(monologue, true);
-    monologue->release();
+    monologue = nullptr;
     if (SecondScreen* secondScreen = SecondScreen::current())
         secondScreen->showBlinder(false);
 }

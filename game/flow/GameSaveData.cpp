@@ -8,6 +8,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "game/flow/MapTransitionsHost.h"
 #include "game/flow/QuestLog.h"
 #include "game/rules/Combatant.h"
@@ -29,9 +30,9 @@ const double kSaveVersion = 2.1;
 const u32 kKeptGold = 1000;
 const u32 kHalvedFrom = 2000;
 
+// Takes over the copy, which is new.
 void setCopy(KFDictionary* save, KFObject* copy, const char* key) {
-    save->setObjectForKey(copy, KFString(key));
-    copy->release();
+    save->setObjectForKey(KFRef<KFObject>::adopt(copy), KFString(key));
 }
 
 void setLocation(KFDictionary* save, KFVector3 location, const char* key) {

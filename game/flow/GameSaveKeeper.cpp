@@ -6,6 +6,7 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveHost.h"
 #include "game/flow/GameScriptBridge.h"
@@ -19,12 +20,12 @@
 #include "game/flow/SecondScreen.h"
 #include "game/menus/BattleViewController.h"
 #include "game/menus/MenuHost.h"
-#include "game/rules/GameVariables.h"
 #include "game/rules/CraftingLibrary.h"
+#include "game/rules/GameVariables.h"
 #include "game/rules/ItemLibrary.h"
-#include "game/rules/SpellLibrary.h"
 #include "game/rules/Party.h"
 #include "game/rules/SavedShares.h"
+#include "game/rules/SpellLibrary.h"
 #include "game/rules/TextboxImageSet.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
@@ -44,7 +45,7 @@ bool battleOnSecondScreen() {
 GameSaveKeeper::GameSaveKeeper(GameSaveHost* host, KUViewController* screen, MapActors* actors,
                                MapTransitions* transitions, QuestLog* quests, KFDictionary* saveData)
     : mHost(host), mScreen(screen), mMapActors(actors), mTransitions(transitions), mQuests(quests),
-      mSaveData(saveData ? saveData->deepCopy() : nullptr) {}
+      mSaveData(KFRef<KFDictionary>::adopt(saveData ? saveData->deepCopy() : nullptr)) {}
 
 KFString GameSaveKeeper::className() const {
     return KFString("GameSaveKeeper");
@@ -82,18 +83,15 @@ void GameSaveKeeper::loadSaveData(KFDictionary* save, const char* entrance) {
 
 void GameSaveKeeper::openSavedMap(const GameSaveData& data, const char* entrance) {
     bool readAhead = mReadAheadTiles && mReadAheadMapFile.isEqualToString(data.mapFile());
-    Map* map = new Map(data.mapFile(), readAhead ? mReadAheadTiles : nullptr);
+    auto map = KFRef<Map>::adopt(new Map(data.mapFile(), readAhead ? mReadAheadTiles.get() : nullptr));
     setReadAheadTiles(KFString(), nullptr);
-    if (MapTransitions::reportUnloadedMap(map, data.mapFile())) {
-        map->release();
+    if (MapTransitions::reportUnloadedMap(map, data.mapFile()))
         return;
-    }
     // A location off the map would leave the party nowhere it can stand or walk back from.
     KFVector3 location = map->tileMap()
                              ? GameSaveData::locationOnMap(data.location(), map->width(), map->height())
                              : data.location();
     mHost->openMap(map, data.entranceForLoading(entrance), location);
-    map->release();
 }
 
 // A game made with a save starts from it when it first appears, at the save's own entrance; one
@@ -104,10 +102,8 @@ void GameSaveKeeper::loadHeldSaveData() {
     KFObject* entrance = mSaveData->objectForKey("entrance");
     KFString name =
         entrance && entrance->objectType() == KFObjectTypeString ? entrance->description() : KFString();
-    mSaveData->retain();
-    KFDictionary* save = mSaveData;
+    KFRef<KFDictionary> save = mSaveData;
     loadSaveData(save, name.length() ? name.cString() : nullptr);
-    save->release();
 }
 
 // The lines are the save's, taken once: the intro does not come back with a later save.
@@ -122,10 +118,6 @@ KFArray* GameSaveKeeper::takeIntroLines() {
 }
 
 void GameSaveKeeper::setReadAheadTiles(const KFString& mapFile, TileMap* tiles) {
-    if (tiles)
-        tiles->retain();
-    if (mReadAheadTiles)
-        mReadAheadTiles->release();
     mReadAheadTiles = tiles;
     mReadAheadMapFile = mapFile;
 }
@@ -165,9 +157,7 @@ bool GameSaveKeeper::updateSaveData(s32 mode, const char* entrance, const KFStri
         return false;
     }
     GameVariables* variables = GameVariables::sharedGameVariables();
-    KFNumber* playTime = new KFNumber(mPlayTime);
-    variables->setOwnVariableForKey(playTime, KFString("playTime"));
-    playTime->release();
+    variables->setOwnVariableForKey(KFRef<KFNumber>::adopt(new KFNumber(mPlayTime)), KFString("playTime"));
     Party* party = Party::sharedParty();
     KFDictionary partyState = party ? party->stateDictionary() : KFDictionary();
     GameSaveData data(mSaveData);
@@ -253,14 +243,13 @@ void GameSaveKeeper::reloadNow() {
         return;
     }
     // The dictionary read is the one the game keeps writing into.
-    mSaveData->retain();
-    KFDictionary* save = mSaveData;
+    KFRef<KFDictionary> save = mSaveData;
     // The maps the reload opens save nothing themselves: the one save below writes the game
     // as they leave it, and a large save is copied for its worker once, not once for each.
     mAutosaveHeld = true;
     loadSaveData(save, nullptr);
     mAutosaveHeld = false;
-    save->release();
+    save = nullptr;
     autosave(nullptr);
 }
 
@@ -277,13 +266,14 @@ KFString GameSaveKeeper::notSavedReason() {
 void GameSaveKeeper::refuseSave(SaveManagerDelegate* delegate) {
     KFString reason = notSavedReason();
     KolvexApplication* application = KolvexApplication::existingSharedApplication();
-    KUAlertView* alert = new KUAlertView(application ? application->title() : KFString("Vaelmoor"),
-                                         reason.length() > 0 ? reason : KFString("The game was not saved."), nullptr,
-                                         KFString("OK"), KFString(), false);
+    auto alert = KFRef<KUAlertView>::adopt(
+        new KUAlertView(application ? application->title() : KFString("Vaelmoor"),
+                        reason.length() > 0 ? reason : KFString("The game was not saved."), nullptr,
+                        KFString("OK"), KFString(), false));
     alert->setName(KFString(kNotSavedAlertName));
     KUView* view = mScreen->isViewLoaded() ? mScreen->view() : nullptr;
     alert->show(true, view ? view->window() : nullptr);
-    alert->release();
+    alert = nullptr;
     if (delegate) {
         delegate->saveCancelled(SaveManager::sharedManager());
     }
@@ -303,7 +293,7 @@ void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
     }
     // Described from the dictionary at hand: reading the printed save again would cost as much
     // as the printing.
-    KFDictionary* metadata = saveSlotMetadataOfSave(mSaveData);
+    auto metadata = KFRef<KFDictionary>::adopt(saveSlotMetadataOfSave(mSaveData));
     SecondScreen* second = SecondScreen::current();
     if (second) {
         second->hideBlinder(true);
@@ -314,7 +304,6 @@ void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
     // Printed on a worker from a copy of the save as it stands: neither the step that asks for
     // the screen nor a large save waits for the printing.
     manager->showSaveScreenOfSave(host, mSaveData, metadata);
-    metadata->release();
 }
 
 // A global function of the map script, with no arguments.
@@ -323,8 +312,8 @@ void GameSaveKeeper::tellMapScript(const char* function) {
     if (map && map->scriptHandler()) {
         map->scriptHandler()->callFunction(KFString(function), nullptr, nullptr, false);
     } else {
-        ScriptHandler ownerless(nullptr);
-        ownerless.callFunction(KFString(function), nullptr, nullptr, false);
+        auto ownerless = KFRef<ScriptHandler>::adopt(new ScriptHandler(nullptr));
+        ownerless->callFunction(KFString(function), nullptr, nullptr, false);
     }
 }
 
@@ -383,8 +372,5 @@ void GameSaveKeeper::playerDied() {
     }
 }
 
-GameSaveKeeper::~GameSaveKeeper() {
-    setReadAheadTiles(KFString(), nullptr);
-    if (mSaveData)
-        mSaveData->release();
-}
+// The read-ahead tiles go before the save, in the members' order.
+GameSaveKeeper::~GameSaveKeeper() = default;

@@ -6,6 +6,7 @@
 // the map script how the save screen ended. The dictionary's own rules live in GameSaveData.
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class GameSaveData;
@@ -133,9 +134,9 @@ private:
     MapActors* mMapActors;
     MapTransitions* mTransitions;
     QuestLog* mQuests;
-    KFDictionary* mSaveData;
+    KFRef<KFDictionary> mSaveData;
     double mPlayTime = 0.0;
-    TileMap* mReadAheadTiles = nullptr;
+    KFRef<TileMap> mReadAheadTiles;
     KFString mReadAheadMapFile;
     bool mIsRespawning = false;
     GameScriptBridge* mScripts = nullptr;

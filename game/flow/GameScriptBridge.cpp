@@ -1,5 +1,6 @@
 #include "game/flow/GameScriptBridge.h"
 
+#include "foundation/KFRef.h"
 #include "game/flow/DelayedScriptCalls.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/MapActors.h"
@@ -12,7 +13,9 @@ namespace {
 const u32 kOverlayLayer = 3;
 } // namespace
 
-GameScriptBridge::GameScriptBridge() : mDelayedCalls(new DelayedScriptCalls()), mQuests(new QuestLog()) {}
+GameScriptBridge::GameScriptBridge()
+    : mDelayedCalls(KFRef<DelayedScriptCalls>::adopt(new DelayedScriptCalls())),
+      mQuests(KFRef<QuestLog>::adopt(new QuestLog())) {}
 
 void GameScriptBridge::attachParts(TileMapViewController* mapView, MapActors* actors, MapTransitions* transitions,
                                    GameSaveKeeper* saves) {
@@ -58,8 +61,6 @@ bool GameScriptBridge::performFunctionAfterDelay(const KFString& functionName, K
 
 // Releasing the calls cancels their timers.
 void GameScriptBridge::dropDelayedCalls() {
-    if (mDelayedCalls)
-        mDelayedCalls->release();
     mDelayedCalls = nullptr;
 }
 
@@ -94,7 +95,7 @@ void GameScriptBridge::clearQuitRequest() {
     mQuitSaved = false;
 }
 
+// The calls go before the quests, which the members' order would not do.
 GameScriptBridge::~GameScriptBridge() {
     dropDelayedCalls();
-    mQuests->release();
 }

@@ -7,6 +7,7 @@
 // keeper, the overlay layer and the shake to the map view). The saves read and restore the
 // quest log.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/flow/ScriptGame.h"
 
@@ -68,8 +69,8 @@ private:
     MapActors* mMapActors = nullptr;
     MapTransitions* mTransitions = nullptr;
     GameSaveKeeper* mSaves = nullptr;
-    DelayedScriptCalls* mDelayedCalls;
-    QuestLog* mQuests;
+    KFRef<DelayedScriptCalls> mDelayedCalls;
+    KFRef<QuestLog> mQuests;
     bool mBackgroundMusicLocked = false;
     bool mQuitRequested = false;
     bool mQuitWithAutosave = false;

@@ -2,6 +2,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFDictionaryValues.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
@@ -25,10 +26,10 @@ const u32 kFirstTextureStep = 2;
 
 GameStartPreparation::GameStartPreparation(KFDictionary* save, const KFArray& tileSetEntries,
                                            const KFArray& pictureNames)
-    : mSave(save), mTiles(nullptr), mWarmUp(new TileDrawingWarmUpView(0.0f, 0.0f, 16.0f, 16.0f, KFArray())),
+    : mSave(save), mWarmUp(KFRef<TileDrawingWarmUpView>::adopt(
+                       new TileDrawingWarmUpView(0.0f, 0.0f, 16.0f, 16.0f, KFArray()))),
       mNext(0) {
     if (mSave) {
-        mSave->retain();
         mMapFile = GameSaveData(mSave).mapFile();
     }
     for (u32 i = 0; i < tileSetEntries.count(); i++) {
@@ -93,7 +94,7 @@ void GameStartPreparation::makeRuleTables() {
 
 void GameStartPreparation::readTiles() {
     if (mMapFile.length() > 0) {
-        mTiles = Map::tileMapIfLoads(mMapFile);
+        mTiles.resetAdopting(Map::tileMapIfLoads(mMapFile));
     }
 }
 
@@ -103,9 +104,9 @@ void GameStartPreparation::readTiles() {
 void GameStartPreparation::makeTexture(u32 index) {
     KFObject* source = mTextures.objectAtIndex(index);
     KGTexture* texture = nullptr;
-    TileSet* set = nullptr;
+    KFRef<TileSet> set;
     if (source->objectType() == KFObjectTypeDictionary) {
-        set = new TileSet(*static_cast<KFDictionary*>(source), KFString(""));
+        set.resetAdopting(new TileSet(*static_cast<KFDictionary*>(source), KFString("")));
         texture = set->texture();
     } else {
         texture = KGTexture::textureNamed(source->description());
@@ -114,37 +115,23 @@ void GameStartPreparation::makeTexture(u32 index) {
         texture->load();
         mWarmUp->addTexture(texture);
     }
-    if (set) {
-        set->release();
-    }
 }
 
 TileMap* GameStartPreparation::takeTiles(const KFString& mapFile) {
     if (!mTiles || mMapFile.length() == 0 || !mMapFile.isEqualToString(mapFile)) {
         return nullptr;
     }
-    TileMap* tiles = mTiles;
-    mTiles = nullptr;
-    return tiles;
+    return mTiles.take();
 }
 
 void GameStartPreparation::handTo(GameViewController* game) {
     if (game && mTiles) {
         game->saveKeeper()->setReadAheadTiles(mMapFile, mTiles);
     }
-    if (mTiles) {
-        mTiles->release();
-        mTiles = nullptr;
-    }
+    mTiles = nullptr;
 }
 
 GameStartPreparation::~GameStartPreparation() {
+    // The view, the tiles and the save go in that order, the members' own.
     mWarmUp->removeFromSuperview();
-    mWarmUp->release();
-    if (mTiles) {
-        mTiles->release();
-    }
-    if (mSave) {
-        mSave->release();
-    }
 }

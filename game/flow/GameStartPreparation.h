@@ -13,6 +13,7 @@
 // another chapter, the screen going) leaves the tables and textures as any later start would
 // make them; the tiles go.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class GameViewController;
@@ -63,11 +64,11 @@ private:
     void readTiles();
     void makeTexture(u32 index);
 
-    KFDictionary* mSave;
+    KFRef<KFDictionary> mSave;
     KFString mMapFile;
     // Tile-set entries first, then picture names: one texture each.
     KFArray mTextures;
-    TileMap* mTiles;
-    TileDrawingWarmUpView* mWarmUp;
+    KFRef<TileMap> mTiles;
+    KFRef<TileDrawingWarmUpView> mWarmUp;
     u32 mNext;
 };

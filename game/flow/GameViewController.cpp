@@ -9,6 +9,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/ChanceSnapshot.h"
 #include "game/flow/DelayedScriptCalls.h"
@@ -60,31 +61,31 @@ GameViewController::GameViewController(KFDictionary* saveData, bool skipDefaultS
 GameViewController::GameViewController(const KFString& interfaceFile, KFDictionary* saveData,
                                        bool skipDefaultSave, bool noMapObjects)
     : TileMapViewController(interfaceFile) {
-    Party* party = new Party();
-    Party::setSharedParty(party);
-    party->release();
-    mCamera = new Camera();
+    Party::setSharedParty(KFRef<Party>::adopt(new Party()));
+    mCamera = KFRef<Camera>::adopt(new Camera());
     // The collaborators keep plain pointers to this controller (as the map view or the screen it
     // is, or through the narrow interface it implements) and to the siblings made before them;
     // the opening, the keeper and the bridge are handed the later ones. All outlive them.
-    mOverlays = new GameOverlays(this);
-    mMapActors = new MapActors(this, this, nullptr, mOverlays);
-    mSpawner = new MapObjectSpawner(mMapActors, noMapObjects);
-    mOpening = new MapOpening(this, mCamera, mMapActors, mSpawner, mOverlays);
-    mTransitions = new MapTransitions(mOpening, this, mMapActors);
-    mScripts = new GameScriptBridge();
-    mRoof = new MapRoof(this);
+    mOverlays = KFRef<GameOverlays>::adopt(new GameOverlays(this));
+    mMapActors = KFRef<MapActors>::adopt(new MapActors(this, this, nullptr, mOverlays));
+    mSpawner = KFRef<MapObjectSpawner>::adopt(new MapObjectSpawner(mMapActors, noMapObjects));
+    mOpening = KFRef<MapOpening>::adopt(new MapOpening(this, mCamera, mMapActors, mSpawner, mOverlays));
+    mTransitions = KFRef<MapTransitions>::adopt(new MapTransitions(mOpening, this, mMapActors));
+    mScripts = KFRef<GameScriptBridge>::adopt(new GameScriptBridge());
+    mRoof = KFRef<MapRoof>::adopt(new MapRoof(this));
     KFDictionary* source = saveData;
     if (!source && !skipDefaultSave)
         source = GameVariables::sharedGameVariables()->defaultSaveForStory();
-    mSaves = new GameSaveKeeper(mOpening, this, mMapActors, mTransitions, mScripts->questLog(), source);
+    mSaves = KFRef<GameSaveKeeper>::adopt(
+        new GameSaveKeeper(mOpening, this, mMapActors, mTransitions, mScripts->questLog(), source));
     mTransitions->setSaveKeeper(mSaves);
     mScripts->attachParts(this, mMapActors, mTransitions, mSaves);
     mSaves->setScriptBridge(mScripts);
-    mMovement = new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays, mSaves, mScripts);
+    mMovement = KFRef<PlayerMovement>::adopt(
+        new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays, mSaves, mScripts));
     mMapActors->setActorDelegate(mMovement);
-    mFaces = new GameFaces(this, mMapActors, mMovement, mSaves, mScripts);
-    mMiniMap = new GameMiniMap(mFaces);
+    mFaces = KFRef<GameFaces>::adopt(new GameFaces(this, mMapActors, mMovement, mSaves, mScripts));
+    mMiniMap = KFRef<GameMiniMap>::adopt(new GameMiniMap(mFaces));
     mOpening->attachParts(mTransitions, mSaves, mScripts, mMovement, mFaces, mMiniMap, mRoof);
     // The running game from the start, so that its scripts and rules find it while it loads;
     // the shared controller once its screen shows.
@@ -112,7 +113,7 @@ Camera* GameViewController::camera() const {
 
 void GameViewController::leaveChancesAsFound() {
     if (!mFoundChances)
-        mFoundChances = new ChanceSnapshot();
+        mFoundChances = KFRef<ChanceSnapshot>::adopt(new ChanceSnapshot());
 }
 
 void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool animated) {
@@ -157,10 +158,11 @@ void GameViewController::addCloudsView() {
     if (!mHorizonImageView)
         return;
     KGTexture* clouds = KGTexture::textureNamed(KFString("OverworldFarClouds.png"));
-    mCloudsImageView = clouds ? new KUImageView(clouds) : new KUImageView();
-    mCloudsImageView->setName(KFString("cloudsImageView"));
-    mHorizonImageView->addSubview(mCloudsImageView);
-    mCloudsImageView->release();
+    // The horizon owns the view; the pointer kept is its child's.
+    auto cloudsView = KFRef<KUImageView>::adopt(clouds ? new KUImageView(clouds) : new KUImageView());
+    cloudsView->setName(KFString("cloudsImageView"));
+    mHorizonImageView->addSubview(cloudsView);
+    mCloudsImageView = cloudsView;
 }
 
 void GameViewController::viewWillUnload() {
@@ -179,9 +181,8 @@ void GameViewController::viewWillAppear(bool animated) {
     setSharedController(this);
     // The save's variables replace the shared ones, so the capturing flag goes on after them.
     mSaves->loadHeldSaveData();
-    KFNumber* capturing = new KFNumber(true);
-    GameVariables::sharedGameVariables()->setOwnVariableForKey(capturing, KFString("isMonsterCapturingEnabled"));
-    capturing->release();
+    GameVariables::sharedGameVariables()->setOwnVariableForKey(KFRef<KFNumber>::adopt(new KFNumber(true)),
+                                                               KFString("isMonsterCapturingEnabled"));
     mOpening->openScreen();
     mMovement->showPadStatus(false);
     mMovement->resetStatusIdleTime();
@@ -197,7 +198,6 @@ void GameViewController::viewDidDisappear(bool animated) {
     mFaces->setShowsScreen(false);
     if (mFoundChances) {
         mFoundChances->restore();
-        mFoundChances->release();
         mFoundChances = nullptr;
     }
 }
@@ -243,7 +243,7 @@ void GameViewController::secondaryWindowDidDisappear(KUWindow* window, bool anim
 
 void GameViewController::update(float elapsed) {
     // Leaving the game may pop this controller inside its own update.
-    retain();
+    KFRef<GameViewController> self(this);
     // What scripts asked of the last step that ends screens, in the order a script's own calls
     // would have had: a death before the map change it asks for, a reload last.
     mSaves->handleDueDeath();
@@ -259,11 +259,8 @@ void GameViewController::update(float elapsed) {
         if (!mOverlays->hasOverlay())
             mMapActors->updateActors(elapsed);
         mMapActors->removeDestroyedActors();
-        if (TransitionViewController* transition = mTransitions->transition()) {
-            transition->retain();
+        if (KFRef<TransitionViewController> transition = mTransitions->transition())
             transition->update(elapsed);
-            transition->release();
-        }
         mCamera->update(elapsed);
         mMovement->updatePlayerInput(elapsed);
     }
@@ -277,7 +274,6 @@ void GameViewController::update(float elapsed) {
     if (player && player->sprite())
         player->sprite()->setDrawOrder(player->depthOrder() + 1);
     sortSprites();
-    release();
 }
 
 // A random "positive" key each frame at eight times the speed; nothing when none is bound.
@@ -331,26 +327,25 @@ GameViewController::~GameViewController() {
             pad->setDelegate(nullptr);
     }
     // Before the animator goes: the camera may still listen to it.
-    mCamera->release();
     mCamera = nullptr;
     mTransitions->setTransition(nullptr);
     mTransitions->setEffect(nullptr);
     mOpening->takeMap(nullptr);
-    if (mFoundChances)
-        mFoundChances->release();
+    mFoundChances = nullptr;
     mTransitions->setSaveKeeper(nullptr);
     mScripts->attachParts(nullptr, nullptr, nullptr, nullptr);
-    mSaves->release();
-    mMiniMap->release();
-    mOpening->release();
-    mRoof->release();
-    mScripts->release();
-    mOverlays->release();
-    mTransitions->release();
-    mMovement->release();
-    mSpawner->release();
-    mMapActors->release();
-    if (RunningGame::current() == mFaces)
+    // The parts go in this order, not the members': each one's end may still reach the later.
+    mSaves = nullptr;
+    mMiniMap = nullptr;
+    mOpening = nullptr;
+    mRoof = nullptr;
+    mScripts = nullptr;
+    mOverlays = nullptr;
+    mTransitions = nullptr;
+    mMovement = nullptr;
+    mSpawner = nullptr;
+    mMapActors = nullptr;
+    if (RunningGame::current() == mFaces.get())
         RunningGame::setCurrent(nullptr);
-    mFaces->release();
+    mFaces = nullptr;
 }

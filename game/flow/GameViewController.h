@@ -22,6 +22,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFVector3.h"
 #include "game/flow/GameFaces.h"
 #include "game/flow/MapActorsHost.h"
@@ -127,18 +128,18 @@ private:
     KUView* mHorizonImageView = nullptr;
     KUImageView* mCloudsImageView = nullptr;
     KUView* mSecondaryWindowIndicatorView = nullptr;
-    GameFaces* mFaces;
-    GameMiniMap* mMiniMap;
-    MapOpening* mOpening;
-    MapActors* mMapActors;
-    MapObjectSpawner* mSpawner;
-    PlayerMovement* mMovement;
-    GameOverlays* mOverlays;
-    MapTransitions* mTransitions;
-    GameScriptBridge* mScripts;
-    GameSaveKeeper* mSaves;
-    MapRoof* mRoof;
-    Camera* mCamera;
+    KFRef<GameFaces> mFaces;
+    KFRef<GameMiniMap> mMiniMap;
+    KFRef<MapOpening> mOpening;
+    KFRef<MapActors> mMapActors;
+    KFRef<MapObjectSpawner> mSpawner;
+    KFRef<PlayerMovement> mMovement;
+    KFRef<GameOverlays> mOverlays;
+    KFRef<MapTransitions> mTransitions;
+    KFRef<GameScriptBridge> mScripts;
+    KFRef<GameSaveKeeper> mSaves;
+    KFRef<MapRoof> mRoof;
+    KFRef<Camera> mCamera;
     // Taken by leaveChancesAsFound, restored and dropped as the screen goes.
-    ChanceSnapshot* mFoundChances = nullptr;
+    KFRef<ChanceSnapshot> mFoundChances;
 };

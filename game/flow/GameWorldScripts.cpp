@@ -1,16 +1,13 @@
 #include "game/flow/GameWorldScripts.h"
 
+#include "foundation/KFRef.h"
 #include "game/flow/GameExitAndWarpSpells.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/GameVariables.h"
 
 void GameWorldScripts::registerShared() {
-    GameWorldScripts* scripts = new GameWorldScripts();
-    WorldScripts::setShared(scripts);
-    scripts->release();
-    GameExitAndWarpSpells* spells = new GameExitAndWarpSpells();
-    ExitAndWarpSpells::setShared(spells);
-    spells->release();
+    WorldScripts::setShared(KFRef<GameWorldScripts>::adopt(new GameWorldScripts()));
+    ExitAndWarpSpells::setShared(KFRef<GameExitAndWarpSpells>::adopt(new GameExitAndWarpSpells()));
 }
 
 ScriptCaller* GameWorldScripts::newScriptCaller(KFObject* owner) {

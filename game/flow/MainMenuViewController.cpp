@@ -10,6 +10,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/ContinueGameViewController.h"
@@ -22,8 +23,8 @@
 #include "game/rules/GameVariables.h"
 #include "game/rules/TextboxImageSet.h"
 #include "game/world/Map.h"
-#include "game/world/TileMap.h"
 #include "game/world/TileDrawingWarmUpView.h"
+#include "game/world/TileMap.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUButton.h"
@@ -65,11 +66,12 @@ void showImage(KUView* root, const char* objectID, const char* image) {
 MainMenuViewController::MainMenuViewController()
     : KUViewController(resolvedInterface()), mContinueGameButton(nullptr), mCloudImageView(nullptr),
       mBlinder(nullptr), mAttractTimer(nullptr), mAttractModeData(nullptr), mTileWarmUp(nullptr),
-      mDemoPreparation(nullptr), mPendingTransition(0),
-      mInputDelay(kInputDelay), mConfirmCount(0), mContinueGameViewController(new ContinueGameViewController()) {
+      mDemoPreparation(nullptr), mPendingTransition(0), mInputDelay(kInputDelay), mConfirmCount(0),
+      mContinueGameViewController(
+          KFRef<ContinueGameViewController>::adopt(new ContinueGameViewController())) {
     KFString demo = KFEnvironment::sharedEnvironment()->pathForResource("AttractMode.plist");
     if (!demo.isNull() && KFEnvironment::sharedEnvironment()->fileExists(demo, nullptr)) {
-        mAttractModeData = dictionaryWithPropertyListFile(demo, true);
+        mAttractModeData.resetAdopting(dictionaryWithPropertyListFile(demo, true));
     }
 }
 
@@ -195,9 +197,11 @@ void MainMenuViewController::warmUpTileDrawing() {
         return;
     }
     started = true;
-    mTileWarmUp = new TileDrawingWarmUpView(0.0f, 0.0f, 16.0f, 16.0f, MapReadAheadTask::sharedTileSetEntries());
-    view()->insertSubviewAtIndex(mTileWarmUp, 0);
-    mTileWarmUp->release();
+    auto warmUp = KFRef<TileDrawingWarmUpView>::adopt(
+        new TileDrawingWarmUpView(0.0f, 0.0f, 16.0f, 16.0f, MapReadAheadTask::sharedTileSetEntries()));
+    view()->insertSubviewAtIndex(warmUp, 0);
+    // The view holds it; the pointer kept is its child's.
+    mTileWarmUp = warmUp;
 }
 
 // The frame the timer starts the demonstration in builds its game, and finds the rest made. A
@@ -208,7 +212,8 @@ void MainMenuViewController::prepareAttractDemo() {
         return;
     }
     if (!mDemoPreparation) {
-        mDemoPreparation = GameStartPreparation::preparationFromReadAhead(mAttractModeData, view());
+        mDemoPreparation.resetAdopting(
+            GameStartPreparation::preparationFromReadAhead(mAttractModeData, view()));
     }
     if (mDemoPreparation) {
         mDemoPreparation->step();
@@ -216,10 +221,7 @@ void MainMenuViewController::prepareAttractDemo() {
 }
 
 void MainMenuViewController::dropAttractDemoPreparation() {
-    if (mDemoPreparation) {
-        mDemoPreparation->release();
-        mDemoPreparation = nullptr;
-    }
+    mDemoPreparation = nullptr;
 }
 
 // Input.
@@ -311,8 +313,9 @@ void MainMenuViewController::startAttractDemo() {
     }
     // A damaged demonstration is refused like any damaged save, once: the title goes on without it.
     if (GameSaveData(mAttractModeData).isDamaged()) {
-        std::fprintf(stderr, "AttractMode.plist: the demonstration's save is damaged; the title plays no demonstration\n");
-        mAttractModeData->release();
+        std::fprintf(
+            stderr,
+            "AttractMode.plist: the demonstration's save is damaged; the title plays no demonstration\n");
         mAttractModeData = nullptr;
         ContinueGameViewController::showCorruptSaveAlert(isViewLoaded() ? view()->window() : nullptr);
         return;
@@ -322,12 +325,11 @@ void MainMenuViewController::startAttractDemo() {
     // Nor does a demonstration start on a map that cannot open: after the alert it would play on a
     // black screen. The title stays, and plays no demonstration for the rest of the run.
     if (!attractMapOpens()) {
-        mAttractModeData->release();
         mAttractModeData = nullptr;
         dropAttractDemoPreparation();
         return;
     }
-    GameViewController* demo = new GameViewController(nullptr, true, false);
+    auto demo = KFRef<GameViewController>::adopt(new GameViewController(nullptr, true, false));
     demo->leaveChancesAsFound();
     demo->faces()->setDemo(true);
     if (mDemoPreparation) {
@@ -337,8 +339,6 @@ void MainMenuViewController::startAttractDemo() {
     GameViewController::setSharedController(demo);
     demo->saveKeeper()->loadSaveData(mAttractModeData, "demo1");
     navigation->pushViewController(demo, true, KUSlideTransition(0));
-
-    demo->release();
 }
 
 bool MainMenuViewController::attractMapOpens() {
@@ -349,18 +349,14 @@ bool MainMenuViewController::attractMapOpens() {
     KFString mapFile = data.mapFile();
     // The tiles the title read ahead are the file's, kept only when it loaded; else the file is
     // read as the game would.
-    TileMap* tiles = mDemoPreparation ? mDemoPreparation->tiles() : nullptr;
-    if (tiles && mDemoPreparation->mapFile().isEqualToString(mapFile)) {
-        tiles->retain();
-    } else {
-        tiles = Map::tileMapIfLoads(mapFile);
+    KFRef<TileMap> tiles = mDemoPreparation ? mDemoPreparation->tiles() : nullptr;
+    if (!tiles || !mDemoPreparation->mapFile().isEqualToString(mapFile)) {
+        tiles.resetAdopting(Map::tileMapIfLoads(mapFile));
     }
     // A tile set's file that is damaged is named by its reader as it is read.
     KFString picture = tiles ? Map::damagedTileSetFile(tiles) : KFString();
     bool opens = tiles && picture.isNull();
-    if (tiles) {
-        tiles->release();
-    }
+    tiles = nullptr;
     if (!opens) {
         KFString path = KFEnvironment::sharedEnvironment()->pathForResource(mapFile);
         KFString named = !picture.isNull() ? picture : path.isNull() ? mapFile : path;
@@ -392,14 +388,13 @@ void MainMenuViewController::timerFired(KFTimer*) {
 
 void MainMenuViewController::scheduleAttractTimer() {
     if (mAttractModeData) {
-        mAttractTimer = KFTimer::scheduledTimer(false, this, nullptr, kAttractDelay);
+        mAttractTimer.resetAdopting(KFTimer::scheduledTimer(false, this, nullptr, kAttractDelay));
     }
 }
 
 void MainMenuViewController::stopAttractTimer() {
     if (mAttractTimer) {
         mAttractTimer->invalidate();
-        mAttractTimer->release();
         mAttractTimer = nullptr;
     }
 }
@@ -415,8 +410,5 @@ void MainMenuViewController::restartAttractTimer() {
 MainMenuViewController::~MainMenuViewController() {
     stopAttractTimer();
     dropAttractDemoPreparation();
-    mContinueGameViewController->release();
-    if (mAttractModeData) {
-        mAttractModeData->release();
-    }
+    // The continue screen goes before the demonstration's save, in the members' order.
 }

@@ -5,6 +5,7 @@
 // plays "sfxMenuSelect" and opens the continue screen (on the second screen when there is one);
 // left alone for 5 seconds it starts the attract demo, a game loaded from "AttractMode.plist"
 // at the entrance "demo1" (only when that file exists). Key releases stop here, and the second screen cannot be toggled on it.
+#include "foundation/KFRef.h"
 #include "foundation/KFTimerDelegate.h"
 #include "game/menus/OverscanAdjustmentViewControllerDelegate.h"
 #include "ui/KUAnimatorListener.h"
@@ -54,7 +55,7 @@ public:
     KUButton* continueGameButton() const { return mContinueGameButton; }
     KUImageView* cloudImageView() const { return mCloudImageView; }
     float inputDelay() const { return mInputDelay; }
-    bool hasAttractTimer() const { return mAttractTimer != nullptr; }
+    bool hasAttractTimer() const { return mAttractTimer.get() != nullptr; }
     u32 confirmCount() const { return mConfirmCount; }
     ContinueGameViewController* continueGameViewController() const { return mContinueGameViewController; }
     // The demonstration's preparation while it runs (the title's last second before its timer).
@@ -84,15 +85,15 @@ protected:
     KUButton* mContinueGameButton;
     KUImageView* mCloudImageView;
     KUView* mBlinder;
-    KFTimer* mAttractTimer;
-    KFDictionary* mAttractModeData;
+    KFRef<KFTimer> mAttractTimer;
+    KFRef<KFDictionary> mAttractModeData;
     // In the view while it draws (the view holds it).
     TileDrawingWarmUpView* mTileWarmUp;
-    GameStartPreparation* mDemoPreparation;
+    KFRef<GameStartPreparation> mDemoPreparation;
     s32 mPendingTransition;
     float mInputDelay;
     // Confirms taken (tests read this).
     u32 mConfirmCount;
     // Made once and shown at every confirm.
-    ContinueGameViewController* mContinueGameViewController;
+    KFRef<ContinueGameViewController> mContinueGameViewController;
 };

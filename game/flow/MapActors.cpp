@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/flow/MapActorsHost.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptObjectRegistry.h"
@@ -36,30 +37,25 @@ KFString MapActors::className() const {
 }
 
 void MapActors::setMap(Map* map) {
-    if (map)
-        map->retain();
-    if (mMap)
-        mMap->release();
     mMap = map;
 }
 
 void MapActors::replacePlayerActor(Actor* actor) {
-    if (actor == mPlayerActor)
+    if (actor == mPlayerActor.get())
         return;
+    KFRef<Actor> incoming(actor);
     if (actor) {
-        actor->retain();
         actor->setDelegate(mDelegate);
         Party* party = Party::sharedParty();
         actor->setCombatant(party ? static_cast<Combatant*>(party->activeCombatants().firstObject())
                                   : nullptr);
     }
-    Actor* old = mPlayerActor;
-    mPlayerActor = actor;
+    KFRef<Actor> old = std::move(mPlayerActor);
+    mPlayerActor = std::move(incoming);
     if (old) {
         old->setRunning(false);
         old->setDelegate(nullptr);
         old->setCombatant(nullptr);
-        old->release();
     }
 }
 
@@ -163,7 +159,7 @@ void MapActors::placeParty(const KFVector3& location) {
         members.addObject(party->reserveCombatants().objectAtIndex(0));
     for (u32 i = 0; i < members.count(); i++) {
         Combatant* combatant = static_cast<Combatant*>(members.objectAtIndex(i));
-        Actor* actor = new Actor(combatant->actor());
+        auto actor = KFRef<Actor>::adopt(new Actor(combatant->actor()));
         actor->setCombatant(combatant);
         if (i == 0) {
             actor->setActorID(KFString("player"));
@@ -172,7 +168,6 @@ void MapActors::placeParty(const KFVector3& location) {
             addCompanionActor(actor);
         }
         listenToCombatant(combatant);
-        actor->release();
     }
     KFDictionary ground = mMap->tilePropertiesAt(tileCoordinate(location.x), tileCoordinate(location.y));
     bool sliding = ground.boolForKey("ice");
@@ -207,10 +202,8 @@ void MapActors::stopListeningToCombatants() {
 // Its own index: a walk inside an actor's update starts and ends its own.
 void MapActors::updateActors(float elapsed) {
     for (u32 i = 0; i < mActors.count(); i++) {
-        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i));
-        actor->retain();
+        KFRef<Actor> actor(static_cast<Actor*>(mActors.objectAtIndex(i)));
         actor->update(elapsed);
-        actor->release();
     }
 }
 
@@ -223,30 +216,28 @@ void MapActors::removeDestroyedActors() {
 // Walking a copy, with each actor held, keeps the walk sound when a cue opens another map
 // (which empties the list) or destroys actors. The copies stay in a deque, so a nested walk
 // that adds a depth moves none of them.
-std::vector<Actor*>& MapActors::beginActorWalk(const KFVector3* at) {
+std::vector<KFRef<Actor>>& MapActors::beginActorWalk(const KFVector3* at) {
     if (mActorWalkDepth == mActorWalks.size())
         mActorWalks.emplace_back();
-    std::vector<Actor*>& walk = mActorWalks[mActorWalkDepth++];
+    std::vector<KFRef<Actor>>& walk = mActorWalks[mActorWalkDepth++];
     walk.clear();
     for (u32 i = 0; i < mActors.count(); i++) {
         Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i));
-        if (!at || sameLocation(actor->location(), *at)) {
-            actor->retain();
-            walk.push_back(actor);
-        }
+        if (!at || sameLocation(actor->location(), *at))
+            walk.emplace_back(actor);
     }
     return walk;
 }
 
+// The depth goes back only once the walk's actors are let go: one whose end starts a walk
+// of its own is given the next copy, not this one.
 void MapActors::endActorWalk() {
-    std::vector<Actor*>& walk = mActorWalks[--mActorWalkDepth];
-    for (Actor* actor : walk)
-        actor->release();
-    walk.clear();
+    mActorWalks[mActorWalkDepth - 1].clear();
+    mActorWalkDepth--;
 }
 
 void MapActors::fireCueOnActors(const KFString& cue, KFObject* argument) {
-    std::vector<Actor*>& walk = beginActorWalk(nullptr);
+    std::vector<KFRef<Actor>>& walk = beginActorWalk(nullptr);
     for (Actor* actor : walk) {
         ScriptCaller* handler = actor->scriptHandler();
         if (!argument) {
@@ -270,10 +261,8 @@ bool MapActors::fireSpawnCues(Map* map) {
     KFArray snapshot;
     snapshot.addObjectsFromArray(mActors, false);
     for (u32 i = 0; i < snapshot.count() && mMap == map; i++) {
-        Actor* actor = static_cast<Actor*>(snapshot.objectAtIndex(i));
-        actor->retain();
+        KFRef<Actor> actor(static_cast<Actor*>(snapshot.objectAtIndex(i)));
         actor->scriptHandler()->callFunctionForCue(cue, false, nullptr, false);
-        actor->release();
     }
     return mMap == map;
 }
@@ -305,10 +294,9 @@ bool MapActors::addCompanionActor(Actor* actor) {
         return false;
     u32 index = mActors.indexOfObject(actor);
     if (index != KFNotFound && index > 0) {
-        actor->retain();
+        KFRef<Actor> held(actor);
         mActors.removeObjectAtIndex(index);
         mActors.insertObjectAtIndex(actor, 0);
-        actor->release();
     }
     ScriptCaller* cues = actor->scriptHandler();
     cues->removeFunctionForCue(KFString("onTouch"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFVector3.h"
 
 class Actor;
@@ -92,7 +93,7 @@ public:
     // "onSpawn" on every actor; false when a cue opened another map.
     virtual bool fireSpawnCues(Map* map);
     // A held copy of the actors (all, or those at a location) for one walk, and its end.
-    std::vector<Actor*>& beginActorWalk(const KFVector3* at);
+    std::vector<KFRef<Actor>>& beginActorWalk(const KFVector3* at);
     void endActorWalk();
     KFString className() const override;
 
@@ -107,16 +108,16 @@ private:
     TileMapViewController* mMapView;
     ActorDelegate* mDelegate;
     CombatantListener* mListener;
-    Map* mMap = nullptr;
+    KFRef<Map> mMap;
     KFArray mActors;
     KFArray mDestroyedActors;
     KFArray mCompanions;
-    Actor* mPlayerActor = nullptr;
+    KFRef<Actor> mPlayerActor;
     // The combatants listened to, held until the listening stops.
     KFArray mListenedCombatants;
     // The walks over copies of the actor list, by nesting depth, and the one-argument list
     // of the cues that take the player: kept, so that a walking frame allocates nothing.
-    std::deque<std::vector<Actor*>> mActorWalks;
+    std::deque<std::vector<KFRef<Actor>>> mActorWalks;
     u32 mActorWalkDepth = 0;
     KFArray mPlayerCueArguments;
 };

@@ -9,6 +9,7 @@
 #include "foundation/KFDictionaryValues.h"
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/ScriptHandler.h"
@@ -47,16 +48,13 @@ bool readCoordinate(KFDictionary* object, const char* key, float* coordinate) {
     return true;
 }
 
-// The object as the current story sees it: a merged copy the caller owns, or the object
-// itself with a reference added.
-KFDictionary* objectForStory(KFDictionary* object) {
+// The object as the current story sees it: a merged copy, or the object itself.
+KFRef<KFDictionary> objectForStory(KFDictionary* object) {
     KFString story = GameVariables::sharedGameVariables()->story();
     KFDictionary* entry = dictionaryValueForKey(dictionaryValueForKey(object, "story"), bytesOf(story));
-    if (!entry) {
-        object->retain();
-        return object;
-    }
-    KFDictionary* merged = object->deepCopy();
+    if (!entry)
+        return KFRef<KFDictionary>(object);
+    auto merged = KFRef<KFDictionary>::adopt(object->deepCopy());
     merged->addEntriesFromDictionary(entry, true);
     merged->removeObjectForKey("story");
     return merged;
@@ -181,18 +179,14 @@ void MapObjectSpawner::spawnMapObjects(KFArray* objects, KFDictionary* activeBou
     Map* map = mActors->map();
     KFArray list;
     list.addObjectsFromArray(*objects, false);
-    if (map)
-        map->retain();
+    KFRef<Map> heldMap(map);
     for (u32 i = 0; i < list.count() && mActors->map() == map; i++) {
         KFObject* object = list.objectAtIndex(i);
         if (object->objectType() != KFObjectTypeDictionary)
             continue;
-        KFDictionary* used = objectForStory(static_cast<KFDictionary*>(object));
+        KFRef<KFDictionary> used = objectForStory(static_cast<KFDictionary*>(object));
         spawnMapObject(used, activeBounties, spawnAll, actorIDs, behaviourTypes, skipExisting);
-        used->release();
     }
-    if (map)
-        map->release();
 }
 
 void MapObjectSpawner::spawnMapObject(KFDictionary* object, KFDictionary* activeBounties, bool spawnAll,
@@ -212,7 +206,7 @@ void MapObjectSpawner::spawnMapObject(KFDictionary* object, KFDictionary* active
     if (skipExisting && mActors->actorWithID(actorID))
         return;
 
-    Actor* actor = new Actor(*filename);
+    auto actor = KFRef<Actor>::adopt(new Actor(*filename));
     actor->setActorID(actorID);
     actor->setLocation(x, y, 0.0f);
     for (const char* key : {"bounty", "bountyType", "paths"}) {
@@ -236,7 +230,6 @@ void MapObjectSpawner::spawnMapObject(KFDictionary* object, KFDictionary* active
         actor->setLocation(x, y, 0.0f);
         actor->addPathNamed(KFString("default"), 0, -1);
     }
-    actor->release();
 }
 
 // The map script sets the actor up by its behaviour; false when the actor is dropped.
@@ -246,40 +239,38 @@ bool MapObjectSpawner::setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFA
     if (!givenType || (behaviourTypes && !containsString(behaviourTypes, *givenType)))
         return true;
     KFString type = givenType->lowercaseString();
-    KFArray arguments;
-    arguments.addObject(actor);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(actor);
     if (type.isEqualToCString("monster") || type.isEqualToCString("enemy")) {
         mMapHasVisibleMonsters = true;
         if (!visibleMonstersEnabled() || isEnemyDefeated(mActors->map(), actor->actorID()))
             return false;
-        callMapFunction(mActors->map(), "setEnemy", &arguments, nullptr);
+        callMapFunction(mActors->map(), "setEnemy", arguments, nullptr);
         actor->values()->addEntriesFromDictionary(behaviour, false);
     } else if (type.isEqualToCString("collectable")) {
         KFObject* item = behaviour->objectForKey("item");
         if (!item)
             return true;
-        arguments.addObject(item);
+        arguments->addObject(item);
         // Without a count the function gets the actor and the item only.
         if (KFObject* count = behaviour->objectForKey("count"))
-            arguments.addObject(count);
+            arguments->addObject(count);
         KFObject* answer = nullptr;
-        callMapFunction(mActors->map(), "setCollectable", &arguments, &answer);
-        bool kept = !answer || answer->boolValue();
-        if (answer)
-            answer->release();
-        return kept;
+        callMapFunction(mActors->map(), "setCollectable", arguments, &answer);
+        auto heldAnswer = KFRef<KFObject>::adopt(answer);
+        return !answer || answer->boolValue();
     } else if (type.isEqualToCString("door")) {
-        addValueOrNull(&arguments, behaviour->objectForKey("lockItem"));
-        callMapFunction(mActors->map(), "setDoor", &arguments, nullptr);
+        addValueOrNull(arguments, behaviour->objectForKey("lockItem"));
+        callMapFunction(mActors->map(), "setDoor", arguments, nullptr);
     } else if (type.isEqualToCString("switch")) {
-        callMapFunction(mActors->map(), "setSwitch", &arguments, nullptr);
+        callMapFunction(mActors->map(), "setSwitch", arguments, nullptr);
     } else if (type.isEqualToCString("treasure")) {
         KFString treasureID =
             KFString::stringWithFormat("treasure_%s_%d_%d", bytesOf(mapName(mActors->map())), int(x), int(y));
-        arguments.addObject(treasureID);
+        arguments->addObject(treasureID);
         for (const char* key : {"item", "gold", "enemies", "silent"})
-            addValueOrNull(&arguments, behaviour->objectForKey(key));
-        callMapFunction(mActors->map(), "setTreasure", &arguments, nullptr);
+            addValueOrNull(arguments, behaviour->objectForKey(key));
+        callMapFunction(mActors->map(), "setTreasure", arguments, nullptr);
     }
     return true;
 }
@@ -336,19 +327,20 @@ void MapObjectSpawner::setVisibleMonstersEnabled(bool enabled) {
     KFObject* assets = mActors->map()->assets();
     if (!assets || assets->objectType() != KFObjectTypeArray)
         return;
-    KFArray types;
-    types.addObject(KFString("enemy"));
-    types.addObject(KFString("monster"));
-    spawnMapObjects(static_cast<KFArray*>(assets), activeBounties(), true, nullptr, &types, true);
+    auto types = KFRef<KFArray>::adopt(new KFArray());
+    types->addObject(KFString("enemy"));
+    types->addObject(KFString("monster"));
+    spawnMapObjects(static_cast<KFArray*>(assets), activeBounties(), true, nullptr, types, true);
 }
 
 // "onInitialize" decides what spawns: no answer, everything; otherwise its truth, and an
 // array answer names the actors to spawn besides.
 bool MapObjectSpawner::spawnOpeningObjects(Map* map) {
-    KFArray arguments;
-    arguments.addObject(map);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(map);
     KFObject* answer = nullptr;
-    map->scriptHandler()->callFunction(KFString("onInitialize"), &arguments, &answer, true);
+    map->scriptHandler()->callFunction(KFString("onInitialize"), arguments, &answer, true);
+    auto heldAnswer = KFRef<KFObject>::adopt(answer);
     bool spawnAll = !answer || answer->boolValue();
     KFArray* idList =
         answer && answer->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(answer) : nullptr;
@@ -360,8 +352,6 @@ bool MapObjectSpawner::spawnOpeningObjects(Map* map) {
             assets && assets->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(assets) : nullptr;
         spawnMapObjects(objects, activeBounties(), spawnAll, idList, nullptr, false);
     }
-    if (answer)
-        answer->release();
     return current && mActors->map() == map;
 }
 

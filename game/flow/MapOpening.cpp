@@ -2,6 +2,7 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameFaces.h"
 #include "game/flow/GameMiniMap.h"
 #include "game/flow/GameOverlays.h"
@@ -49,8 +50,7 @@ void MapOpening::openMap(Map* map) {
 
 void MapOpening::openMap(Map* map, const KFString& entrance, KFVector3 location) {
     // The map scripts run below may open another map, which releases this one.
-    if (map)
-        map->retain();
+    KFRef<Map> held(map);
     if (mMapActors->playerActor())
         mMapActors->playerActor()->scriptHandler()->removeAllFunctions();
     if (mMapActors->map())
@@ -81,8 +81,6 @@ void MapOpening::openMap(Map* map, const KFString& entrance, KFVector3 location)
         mMovement->resetPoisonSteps();
         mSaves->autosave(entrance.cString());
     }
-    if (map)
-        map->release();
 }
 
 // Everything of the old map leaves the views.
@@ -114,10 +112,10 @@ bool MapOpening::enterMap(Map* map, const KFString& entrance) {
     if (music.length() > 0 && !mScripts->isBackgroundMusicLocked())
         AudioEngine::sharedEngine()->playMusic(music, AudioEngine::LOOP_FOREVER);
     mTransitions->startMapEffect(map);
-    KFArray arguments;
-    arguments.addObject(map);
-    arguments.addObject(entrance);
-    map->scriptHandler()->callFunction(KFString("onEntrance"), &arguments, nullptr, false);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(map);
+    arguments->addObject(entrance);
+    map->scriptHandler()->callFunction(KFString("onEntrance"), arguments, nullptr, false);
     if (mMapActors->map() != map || !mMapActors->fireSpawnCues(map))
         return false;
     mTransitions->warmUpEffect();
@@ -129,13 +127,12 @@ bool MapOpening::enterMap(Map* map, const KFString& entrance) {
 // The screen's first opening.
 
 void MapOpening::openScreen() {
-    KFArray* lines = mSaves->takeIntroLines();
+    auto lines = KFRef<KFArray>::adopt(mSaves->takeIntroLines());
     if (!lines) {
         openWithShutter();
         return;
     }
     mOverlays->presentIntro(lines, this);
-    lines->release();
 }
 
 // The screen starts closed; the shutter opens by itself once it covers the screen.
@@ -150,9 +147,8 @@ void MapOpening::monologueDidFinish(MonologueViewController*) {
 void MapOpening::monologueStartsChapter(MonologueViewController*, KUNavigationController* navigation) {
     if (!navigation)
         return;
-    GameViewController* game = new GameViewController(nullptr, false, false);
-    navigation->pushViewController(game, false, nullptr);
-    game->release();
+    navigation->pushViewController(
+        KFRef<GameViewController>::adopt(new GameViewController(nullptr, false, false)), false, nullptr);
 }
 
 // The hosts' work.

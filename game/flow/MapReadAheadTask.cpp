@@ -4,6 +4,7 @@
 #include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFStringCopy.h"
 #include "game/flow/GameSaveData.h"
 #include "game/rules/Party.h"
@@ -96,6 +97,8 @@ void MapReadAheadTask::finishShared() {
 void MapReadAheadTask::forgetShared() {
     finishShared();
     if (gShared) {
+        // Held by hand, not by a holder at namespace scope: that one's end at the process's
+        // exit would end the task in no known order with the objects its end reaches.
         gShared->release();
         gShared = nullptr;
     }
@@ -199,7 +202,8 @@ MapReadAheadTask::Finding MapReadAheadTask::doJob(JobKind kind, const std::strin
         decodePicture(name, &finding);
     } else {
         finding.path = KUViewController::pathOfInterface(KFString(name.c_str()));
-        finding.tree = finding.path.isNull() ? nullptr : dictionaryWithPropertyListFile(finding.path, false);
+        finding.tree.resetAdopting(
+            finding.path.isNull() ? nullptr : dictionaryWithPropertyListFile(finding.path, false));
     }
     return finding;
 }
@@ -210,20 +214,16 @@ void MapReadAheadTask::record(int job, Finding& finding) {
     std::lock_guard<std::mutex> guard(mLock);
     Job& done = mJobs[size_t(job)];
     if (done.state == JobDone) {
-        if (finding.tree) {
-            finding.tree->release();
-        }
+        finding.tree = nullptr;
         finding.tileSets.removeAllObjects();
         return;
     }
     done.state = JobDone;
     mDoneCount++;
     if (finding.tree) {
-        KFString* key = new KFString(KFStringCopy::privateCopy(finding.path));
-        mPaths.addObject(key);
-        key->release();
+        mPaths.addObject(KFRef<KFString>::adopt(new KFString(KFStringCopy::privateCopy(finding.path))));
         mDescriptions.addObject(finding.tree);
-        finding.tree->release();
+        finding.tree = nullptr;
     }
     mTileSetEntries.addObjectsFromArray(finding.tileSets, false);
     finding.tileSets.removeAllObjects();
@@ -234,16 +234,16 @@ void MapReadAheadTask::record(int job, Finding& finding) {
         addJob(JobPicture, picture);
     }
     if (finding.decoded) {
-        KFString* kept = new KFString(KFStringCopy::privateCopy(KFString(done.name.c_str())));
-        mPictureNames.addObject(kept);
-        kept->release();
+        mPictureNames.addObject(
+            KFRef<KFString>::adopt(new KFString(KFStringCopy::privateCopy(KFString(done.name.c_str())))));
     }
 }
 
 // The map's own tree is the reader's alone: the game reads the map again when it opens it.
 void MapReadAheadTask::readMap(const std::string& mapFile, Finding* finding) {
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(KFString(mapFile.c_str()));
-    KFDictionary* tree = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false);
+    auto tree =
+        KFRef<KFDictionary>::adopt(path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false));
     if (!tree) {
         return;
     }
@@ -265,7 +265,6 @@ void MapReadAheadTask::readMap(const std::string& mapFile, Finding* finding) {
             finding->tileSets.addObject(sets->objectAtIndex(i));
         }
     }
-    tree->release();
 }
 
 // Read without the cache: the tree is handed to it on the main thread. Its sprite sheet is a
@@ -273,14 +272,15 @@ void MapReadAheadTask::readMap(const std::string& mapFile, Finding* finding) {
 void MapReadAheadTask::readFigure(const std::string& name, Finding* finding) {
     KFString file = Actor::spriteFileName(KFString(name.c_str()));
     KFString path = file.hasPrefix("/") ? file : KFEnvironment::sharedEnvironment()->pathForResource(file);
-    KFDictionary* description = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false);
+    auto description =
+        KFRef<KFDictionary>::adopt(path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false));
     if (!description) {
         return;
     }
     finding->path = path;
     finding->tree = description;
     KFDictionary* sprite = dictionaryValueForKey(description, "sprite");
-    KFString* picture = stringValueForKey(sprite ? sprite : description, "textureName");
+    KFString* picture = stringValueForKey(sprite ? sprite : description.get(), "textureName");
     if (picture && picture->length() > 0) {
         finding->pictures.push_back(plain(*picture));
     }

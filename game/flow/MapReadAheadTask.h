@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 
 class KFDictionary;
@@ -92,7 +93,7 @@ private:
     // What one job read, made by the thread that did it, the thread's own until recorded.
     struct Finding {
         KFString path;
-        KFDictionary* tree = nullptr;
+        KFRef<KFDictionary> tree;
         std::vector<std::string> figures;
         std::vector<std::string> pictures;
         KFArray tileSets;

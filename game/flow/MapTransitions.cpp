@@ -3,6 +3,7 @@
 #include "app/KolvexApplication.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitionsHost.h"
@@ -54,7 +55,7 @@ bool MapTransitions::reportUnloadedMap(Map* map, const KFString& mapFile) {
 }
 
 void MapTransitions::setTransition(TransitionViewController* transition) {
-    if (transition == mTransition) {
+    if (transition == mTransition.get()) {
         return;
     }
     if (mTransition) {
@@ -66,13 +67,11 @@ void MapTransitions::setTransition(TransitionViewController* transition) {
         if (mTransition->isViewLoaded()) {
             mTransition->view()->removeFromSuperview();
         }
-        mTransition->release();
     }
     mTransition = transition;
     if (!transition) {
         return;
     }
-    transition->retain();
     transition->setDelegate(this);
     if (mTransitionContainerView) {
         mTransitionContainerView->addSubview(transition->view());
@@ -82,23 +81,19 @@ void MapTransitions::setTransition(TransitionViewController* transition) {
 }
 
 void MapTransitions::presentTransitionNamed(const KFString& name) {
-    TransitionViewController* transition = transitionNamed(name);
+    auto transition = KFRef<TransitionViewController>::adopt(transitionNamed(name));
     setTransition(transition);
     transition->present(false);
-    transition->release();
 }
 
 void MapTransitions::setEffect(EffectViewController* effect) {
-    if (effect == mEffect)
+    if (effect == mEffect.get())
         return;
-    if (mEffect) {
+    if (mEffect)
         mEffect->removeFromSuperview();
-        mEffect->release();
-    }
     mEffect = effect;
     if (!effect)
         return;
-    effect->retain();
     if (!mMapView->isViewLoaded())
         return;
     KFSize size = mMapView->view()->size();
@@ -130,10 +125,9 @@ void MapTransitions::openMapNamed(const KFString& mapFile, const KFString& entra
         mMapChangeDue = true;
         return;
     }
-    TransitionViewController* transition = transitionNamed(transitionName);
+    auto transition = KFRef<TransitionViewController>::adopt(transitionNamed(transitionName));
     setTransition(transition);
     transition->present(animated);
-    transition->release();
 }
 
 void MapTransitions::openDueMap() {
@@ -150,13 +144,10 @@ void MapTransitions::openDueMap() {
 // put another transition in its place: a transition they have just presented for a change of
 // their own is never dismissed before it covers the screen, which would drop that change.
 void MapTransitions::openPendingMapBehind(TransitionViewController* covering) {
-    if (covering)
-        covering->retain();
+    KFRef<TransitionViewController> held(covering);
     openPendingMap();
-    if (covering && covering == mTransition && !mMapChangePending)
+    if (covering && covering == mTransition.get() && !mMapChangePending)
         covering->dismiss(true);
-    if (covering)
-        covering->release();
 }
 
 void MapTransitions::openPendingMap() {
@@ -164,12 +155,13 @@ void MapTransitions::openPendingMap() {
     mMapChangeDue = false;
     // The new map's scripts run on a budget of their own, whatever the step spent before.
     ScriptSandbox::beginOwnBudget();
-    Map* map = new Map(mPendingMapFile);
-    // A map that did not load would open as an empty black map, and the automatic save would be
-    // made on it: the party stays where it is and the player is told which file.
-    if (!reportUnloadedMap(map, mPendingMapFile))
-        mHost->openMap(map, mPendingEntrance, MapTransitionsHost::noLocation());
-    map->release();
+    {
+        auto map = KFRef<Map>::adopt(new Map(mPendingMapFile));
+        // A map that did not load would open as an empty black map, and the automatic save
+        // would be made on it: the party stays where it is and the player is told which file.
+        if (!reportUnloadedMap(map, mPendingMapFile))
+            mHost->openMap(map, mPendingEntrance, MapTransitionsHost::noLocation());
+    }
     ScriptSandbox::endOwnBudget();
 }
 
@@ -212,14 +204,14 @@ void MapTransitions::startMapEffect(Map* map) {
     KFObject* name = properties ? properties->objectForKey("effect") : nullptr;
     if (!name || name->objectType() != KFObjectTypeString)
         return;
-    EffectViewController* effect = EffectViewController::effectNamed(*static_cast<KFString*>(name));
+    auto effect =
+        KFRef<EffectViewController>::adopt(EffectViewController::effectNamed(*static_cast<KFString*>(name)));
     if (!effect)
         return;
     KFObject* state = properties->objectForKey("effectProperties");
     if (state && state->objectType() == KFObjectTypeDictionary)
         effect->restoreState(static_cast<KFDictionary*>(state));
     setEffect(effect);
-    effect->release();
 }
 
 void MapTransitions::warmUpEffect() {
@@ -235,13 +227,13 @@ void MapTransitions::addContainerViews(KUView* root) {
     KUView** containers[2] = {&mEffectContainerView, &mTransitionContainerView};
     const char* names[2] = {"effectContainerView", "transitionContainerView"};
     for (u32 i = 0; i < 2; i++) {
-        KUView* container = new KUView(0.0f, 0.0f, size.width, size.height);
+        auto container = KFRef<KUView>::adopt(new KUView(0.0f, 0.0f, size.width, size.height));
         container->setName(KFString(names[i]));
         container->setUserInputEnabled(false);
         container->setAutoresizingMask(kFlexibleSize);
         container->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
         root->addSubview(container);
-        container->release();
+        // The root holds the container; the pointer kept is its child's.
         *containers[i] = container;
     }
     if (mTransition)

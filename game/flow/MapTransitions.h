@@ -4,6 +4,7 @@
 // effect, the containers that hold them, and the map change waiting behind a transition. The
 // scripts' map changes come here through the script bridge; it is every transition's delegate.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/world/TransitionViewControllerDelegate.h"
 
@@ -78,8 +79,8 @@ private:
     TileMapViewController* mMapView;
     MapActors* mMapActors;
     GameSaveKeeper* mSaves = nullptr;
-    TransitionViewController* mTransition = nullptr;
-    EffectViewController* mEffect = nullptr;
+    KFRef<TransitionViewController> mTransition;
+    KFRef<EffectViewController> mEffect;
     KUView* mEffectContainerView = nullptr;
     KUView* mTransitionContainerView = nullptr;
     bool mMapChangePending = false;

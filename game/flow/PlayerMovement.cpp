@@ -6,6 +6,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFDictionaryValues.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameOverlays.h"
 #include "game/flow/GameSaveKeeper.h"
@@ -226,7 +227,7 @@ void PlayerMovement::movePlayer(bool countsAsStep, KFVector3 direction, float dt
     if (!player)
         return;
     if (!player->isMoving()) {
-        player->retain();
+        KFRef<Actor> held(player);
         KFVector3 from = player->location();
         KFVector3 target = KFMakeVector3(from.x + direction.x, from.y + direction.y, from.z);
         if (player->canMoveTo(target.x, target.y, target.z, true) && !leavesMapWithoutExit(player, target)) {
@@ -242,7 +243,6 @@ void PlayerMovement::movePlayer(bool countsAsStep, KFVector3 direction, float dt
         }
         static const KFString moveCue("onPlayerMove");
         mMapActors->fireCueOnActors(moveCue, player);
-        player->release();
     }
     mStatusIdleTime = kStatusIdleTime;
     showPadStatus(false);
@@ -296,9 +296,8 @@ void PlayerMovement::pushActorAt(KFVector3 target, float dt) {
     mPushTime -= dt;
     if (mPushTime <= 0.0f) {
         mPushTime = 0.0f;
-        pushed->retain();
+        KFRef<Actor> held(pushed);
         pushed->skipToNextNode();
-        pushed->release();
     }
 }
 
@@ -316,23 +315,16 @@ KFDictionary& PlayerMovement::tilePropertiesAt(const KFVector3& location) {
     if (mTilePropertiesMap != map) {
         forgetTileProperties();
         mTilePropertiesMap = map;
-        mTilePropertiesMap->retain();
         mTileProperties.assign(size_t(map->width()) * map->height(), nullptr);
     }
-    KFDictionary*& cached = mTileProperties[size_t(y) * map->width() + size_t(x)];
+    KFRef<KFDictionary>& cached = mTileProperties[size_t(y) * map->width() + size_t(x)];
     if (!cached)
-        cached = new KFDictionary(map->tilePropertiesAt(x, y));
+        cached = KFRef<KFDictionary>::adopt(new KFDictionary(map->tilePropertiesAt(x, y)));
     return *cached;
 }
 
 void PlayerMovement::forgetTileProperties() {
-    for (KFDictionary* properties : mTileProperties) {
-        if (properties)
-            properties->release();
-    }
     mTileProperties.clear();
-    if (mTilePropertiesMap)
-        mTilePropertiesMap->release();
     mTilePropertiesMap = nullptr;
 }
 
@@ -361,20 +353,16 @@ void PlayerMovement::applyTerrain(Actor* actor, KFDictionary& properties) {
 void PlayerMovement::playerReachedTile(Actor* player) {
     // The map whose code runs stays alive until the code returns, even when the code opens
     // another; the player is held for the same reason.
-    Map* map = currentMap();
-    if (map)
-        map->retain();
-    player->retain();
+    KFRef<Map> heldMap(currentMap());
+    KFRef<Actor> heldPlayer(player);
     // Held: code that opens another map drops the cache.
     KFDictionary& properties = tilePropertiesAt(player->location());
-    properties.retain();
+    KFRef<KFDictionary> heldProperties(&properties);
     bool ranTileScript = false;
-    if (KFDictionary* exit = player->pendingExit()) {
-        exit->retain();
+    if (KFRef<KFDictionary> exit = player->pendingExit()) {
         player->setPendingExit(nullptr);
         if (KFString* script = dynamic_cast<KFString*>(exit->objectForKey("script")))
             runMapCode(*script);
-        exit->release();
     } else {
         ranTileScript = runTileCode(properties, "onEnter");
         if (properties.boolForKey("damage")) {
@@ -397,10 +385,6 @@ void PlayerMovement::playerReachedTile(Actor* player) {
     }
     static const KFString reachedCue("onPlayerReachedTile");
     mMapActors->fireCueOnActors(reachedCue, nullptr);
-    properties.release();
-    player->release();
-    if (map)
-        map->release();
 }
 
 // Runs the code under the key of the tile's "scripts"; whether there was code to run.
@@ -415,10 +399,8 @@ bool PlayerMovement::runTileCode(KFDictionary& properties, const char* key) {
 void PlayerMovement::runMapCode(const KFString& code) {
     if (!currentMap())
         return;
-    ScriptCaller* handler = currentMap()->scriptHandler();
-    handler->retain();
+    KFRef<ScriptCaller> handler(currentMap()->scriptHandler());
     handler->runScript(code, nullptr);
-    handler->release();
 }
 
 // One hit point from every active member, never the last one.
@@ -450,10 +432,9 @@ bool PlayerMovement::hurtPoisonedMember() {
 }
 
 void PlayerMovement::flashDamage() {
-    TransitionViewController* flash = transitionNamed(KFString("damage"));
+    auto flash = KFRef<TransitionViewController>::adopt(transitionNamed(KFString("damage")));
     mTransitions->setTransition(flash);
     flash->present(false);
-    flash->release();
 }
 
 bool PlayerMovement::encounterDue(bool ranTileScript) {
@@ -522,8 +503,7 @@ bool PlayerMovement::interactAt(KFVector3 location, KFVector3 direction) {
     if (!player())
         return false;
     Map* map = currentMap();
-    if (map)
-        map->retain();
+    KFRef<Map> heldMap(map);
     bool touched = false;
     for (;;) {
         KFVector3 target = KFMakeVector3(location.x + direction.x, location.y + direction.y, location.z);
@@ -532,10 +512,9 @@ bool PlayerMovement::interactAt(KFVector3 location, KFVector3 direction) {
             break;
         }
         KFDictionary& properties = tilePropertiesAt(target);
-        properties.retain();
+        KFRef<KFDictionary> heldProperties(&properties);
         runTileCode(properties, "onTouch");
         bool passesOn = properties.boolForKey("repeatAction");
-        properties.release();
         if (!passesOn || isZero(direction) || map != currentMap() || !player())
             break;
         KFVector3 next = KFMakeVector3(target.x + direction.x, target.y + direction.y, target.z);
@@ -543,14 +522,12 @@ bool PlayerMovement::interactAt(KFVector3 location, KFVector3 direction) {
             break;
         location = target;
     }
-    if (map)
-        map->release();
     return touched;
 }
 
 bool PlayerMovement::touchActorsAt(KFVector3 target, KFVector3 direction) {
     static const KFString touchCue("onTouch");
-    std::vector<Actor*>& walk = mMapActors->beginActorWalk(&target);
+    std::vector<KFRef<Actor>>& walk = mMapActors->beginActorWalk(&target);
     for (Actor* actor : walk) {
         actor->scriptHandler()->callFunctionForCue(touchCue, false, nullptr, false);
         actor->setDirection(-direction.x, -direction.y, 0.0f);
@@ -580,6 +557,5 @@ void PlayerMovement::resetStatusIdleTime() {
     mStatusIdleTime = kStatusIdleTime;
 }
 
-PlayerMovement::~PlayerMovement() {
-    forgetTileProperties();
-}
+// The held tile properties go before their map, in the members' order.
+PlayerMovement::~PlayerMovement() = default;

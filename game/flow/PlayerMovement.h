@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFVector3.h"
 #include "game/world/ActorDelegate.h"
 #include "game/world/ControlViewDelegate.h"
@@ -134,7 +135,7 @@ private:
     s32 mPoisonSteps = 0;
     float mPushTime = 0.0f;
     // The tile properties read so far, by tile index, of the map held with them.
-    Map* mTilePropertiesMap = nullptr;
-    std::vector<KFDictionary*> mTileProperties;
+    KFRef<Map> mTilePropertiesMap;
+    std::vector<KFRef<KFDictionary>> mTileProperties;
     KFDictionary mNoTileProperties;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFJSONPropertyList.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/SavedShares.h"
@@ -66,16 +67,16 @@ bool QuestLog::addQuestStep(const KFString& title, const KFString& step) {
         quest = *place;
         mQuests.splice(mQuests.begin(), mQuests, place);
     } else {
-        quest = new KFDictionary();
+        mQuests.push_front(KFRef<KFDictionary>::adopt(new KFDictionary()));
+        quest = mQuests.front();
         quest->setStringForKey(title, KFString("title"));
-        mQuests.push_front(quest);
         mByTitle.emplace(keyOf(title), mQuests.begin());
     }
     KFObject* steps = quest->objectForKey("steps");
     if (!steps || steps->objectType() != KFObjectTypeArray) {
-        steps = new KFArray();
-        quest->setObjectForKey(steps, KFString("steps"));
-        steps->release();
+        auto made = KFRef<KFArray>::adopt(new KFArray());
+        quest->setObjectForKey(made, KFString("steps"));
+        steps = made;
     }
     static_cast<KFArray*>(steps)->addObject(step);
     return true;
@@ -100,8 +101,8 @@ void QuestLog::setQuests(const KFArray* quests) {
         KFObject* quest = quests->objectAtIndex(i);
         if (!quest || quest->objectType() != KFObjectTypeDictionary)
             continue;
-        KFDictionary* copy = static_cast<KFDictionary*>(quest)->deepCopy();
-        mQuests.push_back(copy);
+        mQuests.push_back(KFRef<KFDictionary>::adopt(static_cast<KFDictionary*>(quest)->deepCopy()));
+        KFDictionary* copy = mQuests.back();
         KFObject* title = copy->objectForKey("title");
         if (title && title->objectType() == KFObjectTypeString)
             mByTitle.emplace(keyOf(*static_cast<KFString*>(title)), std::prev(mQuests.end()));
@@ -120,8 +121,6 @@ void QuestLog::setQuests(const KFArray* quests) {
 
 void QuestLog::removeAllQuests() {
     mByTitle.clear();
-    for (KFDictionary* quest : mQuests)
-        quest->release();
     mQuests.clear();
 }
 

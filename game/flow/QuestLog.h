@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "game/rules/SavedShares.h"
 
 class KFDictionary;
@@ -47,7 +48,7 @@ public:
     ~QuestLog() override;
 
 private:
-    typedef std::list<KFDictionary*> Order;
+    typedef std::list<KFRef<KFDictionary>> Order;
     // Whether two titles are the same, counting each comparison made.
     struct SameTitle {
         u64* comparisons;
@@ -64,7 +65,7 @@ private:
     Order::iterator questWithTitle(const KFString& title);
     void removeAllQuests();
 
-    // The quests (retained), the most recently changed first.
+    // The quests, the most recently changed first.
     Order mQuests;
     // Each title's first quest in the list; a later one of the same title (only a save can
     // hold two) is never found by its title, as a search from the front would not find it.

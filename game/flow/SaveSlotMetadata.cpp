@@ -4,6 +4,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFDictionaryValues.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
@@ -95,12 +96,8 @@ KFString saveSlotIconForStory(const KFString& story) {
 }
 
 KFDictionary* saveSlotMetadata(KFData* saveData) {
-    KFDictionary* save = saveData ? dictionaryWithPropertyListData(saveData) : nullptr;
-    KFDictionary* metadata = saveSlotMetadataOfSave(save);
-    if (save) {
-        save->release();
-    }
-    return metadata;
+    auto save = KFRef<KFDictionary>::adopt(saveData ? dictionaryWithPropertyListData(saveData) : nullptr);
+    return saveSlotMetadataOfSave(save);
 }
 
 KFDictionary* saveSlotMetadataOfSave(KFDictionary* save) {

@@ -23,7 +23,7 @@ void ScreenHandler::registerForScreenNotifications() {
     ScreenNotificationCenter::sharedCenter()->addListener(sharedScreenHandler());
 }
 
-ScreenHandler::ScreenHandler() : mDisplay(nullptr) {}
+ScreenHandler::ScreenHandler() = default;
 
 KFString ScreenHandler::className() const {
     return "ScreenHandler";
@@ -45,7 +45,7 @@ void ScreenHandler::screenDidConnect(KFObject*) {
     if (!displayBounds(kExternalDisplay, &bounds)) {
         return;
     }
-    mDisplay = ExternalDisplay::create(bounds);
+    mDisplay.resetAdopting(ExternalDisplay::create(bounds));
     if (mDisplay) {
         ExternalDisplay::setCurrent(mDisplay);
         application()->setDualScreenEnabled(true, true);
@@ -69,10 +69,9 @@ void ScreenHandler::destroyExternalWindow() {
     if (!mDisplay) {
         return;
     }
-    if (ExternalDisplay::current() == mDisplay) {
+    if (ExternalDisplay::current() == mDisplay.get()) {
         ExternalDisplay::setCurrent(nullptr);
     }
-    mDisplay->release();
     mDisplay = nullptr;
 }
 

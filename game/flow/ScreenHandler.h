@@ -10,6 +10,7 @@
 
 #include "app/platform/ScreenConnectionListener.h"
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class ExternalDisplay;
 class KolvexApplication;
@@ -48,5 +49,5 @@ protected:
 private:
     void destroyExternalWindow();
 
-    ExternalDisplay* mDisplay;
+    KFRef<ExternalDisplay> mDisplay;
 };

@@ -5,6 +5,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/ScriptArguments.h"
@@ -235,54 +236,42 @@ int isActorMoving(lua_State* state) {
     return object ? pushBoolean(state, object->isMoving()) : pushNil(state);
 }
 
-// A converted value, released also when a later conversion ends the call with an error.
-struct Converted {
-    KFObject* object;
-    ~Converted() {
-        if (object)
-            object->release();
-    }
-};
-
+// The converted values are held, so that a later conversion that ends the call with an error
+// (thrown through this frame) releases them too.
 int setActorValueForKey(lua_State* state) {
     MovableObject* object = scriptObjectAt<MovableObject>(state, 1);
-    Converted key{object ? scriptValueAt(state, 2, false) : nullptr};
-    Converted value{object ? scriptValueAt(state, 3, false) : nullptr};
+    auto key = KFRef<KFObject>::adopt(object ? scriptValueAt(state, 2, false) : nullptr);
+    auto value = KFRef<KFObject>::adopt(object ? scriptValueAt(state, 3, false) : nullptr);
     lua_settop(state, 0);
-    if (!key.object || !value.object)
+    if (!key || !value)
         return 0;
-    if (!holdValue(object, key.object, value.object))
+    if (!holdValue(object, key, value))
         return luaL_error(state, "actor values would hold more than %d MiB", int(ScriptHandler::kHeldBytesCap >> 20));
-    object->values()->setObjectForKey(value.object, key.object);
+    object->values()->setObjectForKey(value, key);
     return 0;
 }
 
 int removeActorValueForKey(lua_State* state) {
     MovableObject* object = scriptObjectAt<MovableObject>(state, 1);
-    KFObject* key = object ? scriptValueAt(state, 2, false) : nullptr;
+    auto key = KFRef<KFObject>::adopt(object ? scriptValueAt(state, 2, false) : nullptr);
     lua_settop(state, 0);
     if (key) {
         holdValue(object, key, nullptr);
         object->values()->removeObjectForKey(key);
-        key->release();
     }
     return 0;
 }
 
 int actorValueForKey(lua_State* state) {
     MovableObject* object = scriptObjectAt<MovableObject>(state, 1);
-    KFObject* key = object ? scriptValueAt(state, 2, false) : nullptr;
+    auto key = KFRef<KFObject>::adopt(object ? scriptValueAt(state, 2, false) : nullptr);
     lua_settop(state, 0);
     if (!key)
         return pushNil(state);
-    // Retained across the push, which may raise a Lua error.
-    KFObject* value = object->values()->objectForKey(key);
-    key->release();
-    if (value)
-        value->retain();
+    // Held across the push, which may raise a Lua error.
+    KFRef<KFObject> value = object->values()->objectForKey(key);
+    key = nullptr;
     pushScriptValue(state, value);
-    if (value)
-        value->release();
     return 1;
 }
 
@@ -321,28 +310,22 @@ int spawnTreasure(lua_State* state) {
     ScriptSandbox::chargeEngineWork(state, 0, 0, 1);
     KFString identifier =
         KFString::stringWithFormat("treasure_%s_%d_%d", text(currentMapBaseName()), tileIndex(x), tileIndex(y));
-    Actor* chest = spawnActorAt(KFString("Treasure.ksprite"), KFMakeVector3(x, y, 0));
+    KFRef<Actor> chest = spawnActorAt(KFString("Treasure.ksprite"), KFMakeVector3(x, y, 0));
     chest->setActorID(identifier);
-    chest->retain();
-    KFArray arguments;
-    arguments.addObject(chest);
-    arguments.addObject(identifier);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(chest);
+    arguments->addObject(identifier);
     if (hasKey)
-        arguments.addObject(item);
+        arguments->addObject(item);
     else
-        arguments.addObject(KFNull::null());
-    KFObject* count = amount > 0 ? new KFNumber(static_cast<long long>(amount)) : nullptr;
-    arguments.addObject(count ? count : KFNull::null());
-    KFObject* list = extra.count() > 0 ? extra.copy() : nullptr;
-    arguments.addObject(list ? list : KFNull::null());
-    if (count)
-        count->release();
-    if (list)
-        list->release();
-    callMapFunction("setTreasure", &arguments);
+        arguments->addObject(KFNull::null());
+    auto count = KFRef<KFObject>::adopt(amount > 0 ? new KFNumber(static_cast<long long>(amount)) : nullptr);
+    arguments->addObject(count ? count.get() : KFNull::null());
+    auto list = KFRef<KFObject>::adopt(extra.count() > 0 ? extra.copy() : nullptr);
+    arguments->addObject(list ? list.get() : KFNull::null());
+    callMapFunction("setTreasure", arguments);
     // The set-up may have destroyed the chest; the handle then reads as no object.
     pushObject(state, chest);
-    chest->release();
     return 1;
 }
 
@@ -358,15 +341,13 @@ int spawnDoor(lua_State* state) {
     if (isMapFull())
         return raiseMapFull(state);
     ScriptSandbox::chargeEngineWork(state, 0, 0, 1);
-    Actor* door = spawnActorAt(sprite, KFMakeVector3(x, y, 0));
-    door->retain();
-    KFArray arguments;
-    arguments.addObject(door);
+    KFRef<Actor> door = spawnActorAt(sprite, KFMakeVector3(x, y, 0));
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(door);
     if (hasKey)
-        arguments.addObject(keyItem);
-    callMapFunction("setDoor", &arguments);
+        arguments->addObject(keyItem);
+    callMapFunction("setDoor", arguments);
     pushObject(state, door);
-    door->release();
     return 1;
 }
 
@@ -376,12 +357,12 @@ Actor* spawnActorAt(const KFString& spriteName, const KFVector3& location) {
     GameViewController* controller = game();
     if (!controller || controller->mapActors()->actors().count() >= MapActors::kActorCap)
         return nullptr;
-    Actor* actor = new Actor(spriteName);
+    auto actor = KFRef<Actor>::adopt(new Actor(spriteName));
     actor->setMap(controller->mapActors()->map());
     actor->setLocation(location.x, location.y, location.z);
     controller->mapActors()->addActor(actor);
-    actor->release();
-    return actor;
+    // The map's actor list holds it now.
+    return actor.get();
 }
 
 bool isEnemyDefeated(Actor* actor) {

@@ -9,22 +9,23 @@
 #include "app/KolvexApplication.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
+#include "game/menus/BattleViewController.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
-#include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
+#include "game/rules/RandomSource.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
 #include "graphics/KGTexture.h"
-#include "game/rules/RandomSource.h"
 
 namespace {
 
@@ -98,11 +99,11 @@ bool loadEnemies(const KFArray& names, KFArray* enemies) {
     for (u32 i = 0; i < names.count(); i++) {
         KFString file = KFString::stringWithFormat("Enemy%s.plist", names.objectAtIndex(i)->description().cString());
         KFString path = KFEnvironment::sharedEnvironment()->pathForResource(file);
-        Combatant* enemy = new Combatant(path.isNull() ? file : path);
+        auto enemy = KFRef<Combatant>::adopt(new Combatant(path.isNull() ? file : path));
         bool loaded = enemy->loadedFromFile();
         if (loaded)
             enemies->addObject(enemy);
-        enemy->release();
+        enemy = nullptr;
         if (!loaded) {
             if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
                 application->damagedFileAlert(path.isNull() ? file : path);
@@ -180,8 +181,11 @@ BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString
         return nullptr;
     Battle* battle = screen->battle();
     bool isNew = battle == nullptr;
+    // A new battle is held here until it has started, whatever its start does with the screen.
+    KFRef<Battle> newBattle;
     if (isNew) {
-        battle = new Battle();
+        newBattle.resetAdopting(new Battle());
+        battle = newBattle;
         screen->setBattle(battle);
     }
     KFString backgroundName = explicitBackground ? background : automaticBackground(game);
@@ -200,7 +204,7 @@ BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString
         host->presentViewController(screen, true);
     if (isNew) {
         battle->start();
-        battle->release();
+        newBattle = nullptr;
     }
     return screen;
 }

@@ -8,6 +8,7 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
 #include "foundation/KFJSONPropertyList.h"
+#include "foundation/KFRef.h"
 #include "game/flow/DelayedScriptCalls.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/ScriptActorFunctions.h"
@@ -19,8 +20,8 @@
 #include "game/flow/ScriptPathFunctions.h"
 #include "game/flow/ScriptRuleFunctions.h"
 #include "game/flow/ScriptSandbox.h"
-#include "game/flow/ScriptShopFunctions.h"
 #include "game/flow/ScriptSaveFunctions.h"
+#include "game/flow/ScriptShopFunctions.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Map.h"
@@ -61,7 +62,7 @@ int import(lua_State* state) {
     // file-system look-ups, not of cheap calls.
     ScriptSandbox::chargeInstructions(state, ScriptSandbox::kImportLookupInstructions);
     KFString path = ScriptSandbox::resolveScriptResource(name);
-    KFData* text = path.isNull() ? nullptr : ScriptSandbox::readScriptFile(path);
+    auto text = KFRef<KFData>::adopt(path.isNull() ? nullptr : ScriptSandbox::readScriptFile(path));
     if (!text) {
         ScriptSandbox::report(KFString::stringWithFormat("import \"%s\"", name.cString()),
                               "not a script in the resource folders");
@@ -76,7 +77,7 @@ int import(lua_State* state) {
             ScriptSandbox::report(name, lua_tostring(state, -1));
         ScriptSandbox::leaveCall();
     }
-    text->release();
+    text = nullptr;
     lua_settop(state, 0);
     return 0;
 }
@@ -84,12 +85,12 @@ int import(lua_State* state) {
 int performFunctionAfterDelay(lua_State* state) {
     KFString name = stringArgument(state, 1);
     float delay = floatArgument(state, 2);
-    KFArray* arguments = lua_gettop(state) > 2 ? scriptArgumentArray(state, 3, lua_gettop(state)) : nullptr;
+    auto arguments = KFRef<KFArray>::adopt(
+        lua_gettop(state) > 2 ? scriptArgumentArray(state, 3, lua_gettop(state)) : nullptr);
     lua_settop(state, 0);
     ScriptGame* game = ScriptGame::currentGame();
     bool scheduled = !game || game->performFunctionAfterDelay(name, arguments, delay);
-    if (arguments)
-        arguments->release();
+    arguments = nullptr;
     if (!scheduled)
         return luaL_error(state, "delayed calls would wait more than %d at once or hold more than %d MiB",
                           int(DelayedScriptCalls::kPendingCap), int(DelayedScriptCalls::kHeldBytesCap >> 20));

@@ -12,6 +12,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptObjectRegistry.h"
 #include "game/flow/ScriptSandbox.h"
@@ -72,7 +73,7 @@ void reportUnreadScript(const KFString& name, const KFString& path) {
 }
 
 void runFile(lua_State* state, const KFString& name, const KFString& path) {
-    KFData* text = ScriptSandbox::readScriptFile(path);
+    auto text = KFRef<KFData>::adopt(ScriptSandbox::readScriptFile(path));
     // Without its script a map's people and shops do nothing: say which file it was.
     if (!text) {
         reportUnreadScript(name, path);
@@ -91,7 +92,6 @@ void runFile(lua_State* state, const KFString& name, const KFString& path) {
             KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
     }
     lua_settop(state, 0);
-    text->release();
 }
 
 int registerWork(lua_State* state) {
@@ -223,10 +223,10 @@ int callFunctionWork(lua_State* state) {
 struct WaitingCall {
     KFString text;
     bool isCode;
-    KFObject* first;
-    KFArray* arguments;
-    KFArray* moreArguments;
-    KFDictionary* globals;
+    KFRef<KFObject> first;
+    KFRef<KFArray> arguments;
+    KFRef<KFArray> moreArguments;
+    KFRef<KFDictionary> globals;
 };
 
 std::deque<WaitingCall> sWaitingCalls;
@@ -234,54 +234,39 @@ std::deque<WaitingCall> sWaitingCalls;
 // What a waiting call is handed, kept past its caller: callers hand values that live on their
 // stack, so every value (a text, a number, a list, a table) is copied, while engine objects (an
 // actor, an overlay) are held as they are, as their handles name them.
-KFObject* heldValue(KFObject* object) {
+KFRef<KFObject> heldValue(KFObject* object) {
     switch (object->objectType()) {
     case KFObjectTypeArray: {
         KFArray* source = static_cast<KFArray*>(object);
-        KFArray* copy = new KFArray(source->count());
-        for (u32 i = 0; i < source->count(); i++) {
-            KFObject* element = heldValue(source->objectAtIndex(i));
-            copy->addObject(element);
-            element->release();
-        }
+        auto copy = KFRef<KFArray>::adopt(new KFArray(source->count()));
+        for (u32 i = 0; i < source->count(); i++)
+            copy->addObject(heldValue(source->objectAtIndex(i)));
         return copy;
     }
     case KFObjectTypeDictionary: {
         KFDictionary* source = static_cast<KFDictionary*>(object);
-        KFDictionary* copy = new KFDictionary(source->count());
+        auto copy = KFRef<KFDictionary>::adopt(new KFDictionary(source->count()));
         KFArray keys = source->allKeys();
         for (u32 i = 0; i < keys.count(); i++) {
-            KFObject* key = heldValue(keys.objectAtIndex(i));
-            KFObject* value = heldValue(source->objectForKey(keys.objectAtIndex(i)));
+            KFRef<KFObject> key = heldValue(keys.objectAtIndex(i));
+            KFRef<KFObject> value = heldValue(source->objectForKey(keys.objectAtIndex(i)));
             copy->setObjectForKey(value, key);
-            key->release();
-            value->release();
         }
         return copy;
     }
     case KFObjectTypeNumber:
-        return new KFNumber(*static_cast<KFNumber*>(object));
+        return KFRef<KFObject>::adopt(new KFNumber(*static_cast<KFNumber*>(object)));
     case KFObjectTypeString:
     case KFObjectTypeData:
-        return object->copy();
+        return KFRef<KFObject>::adopt(object->copy());
     default:
         // The null object is shared, and engine objects are held.
-        object->retain();
-        return object;
+        return KFRef<KFObject>(object);
     }
 }
 
-template <typename T>
-T* heldCopy(T* object) {
-    return object ? static_cast<T*>(heldValue(object)) : nullptr;
-}
-
-void releaseWaitingCall(WaitingCall& call) {
-    for (KFObject* held : {static_cast<KFObject*>(call.first), static_cast<KFObject*>(call.arguments),
-                           static_cast<KFObject*>(call.moreArguments), static_cast<KFObject*>(call.globals)}) {
-        if (held)
-            held->release();
-    }
+template <typename T> KFRef<T> heldCopy(T* object) {
+    return object ? KFRef<T>::adopt(static_cast<T*>(heldValue(object).take())) : KFRef<T>();
 }
 
 // Whether the function is there to be called later: a call of a missing function answers false
@@ -306,17 +291,14 @@ bool functionExists(lua_State* state, FunctionCall* work) {
 
 // Keeps the call for a later step: true when it waits, false when the waiting list is full
 // (dropped, with the step's one report).
-bool keepForLater(const KFString& source, WaitingCall call) {
+bool keepForLater(const KFString& source, const KFString& text, bool isCode, KFObject* first,
+                  KFArray* arguments, KFArray* moreArguments, KFDictionary* globals) {
     bool full = sWaitingCalls.size() >= ScriptSandbox::kWaitingCallCap;
     ScriptSandbox::reportWaitingCalls(source, full);
     if (full)
         return false;
-    if (call.first)
-        call.first->retain();
-    call.arguments = heldCopy(call.arguments);
-    call.moreArguments = heldCopy(call.moreArguments);
-    call.globals = heldCopy(call.globals);
-    sWaitingCalls.push_back(call);
+    sWaitingCalls.push_back(
+        WaitingCall{text, isCode, first, heldCopy(arguments), heldCopy(moreArguments), heldCopy(globals)});
     return true;
 }
 
@@ -325,8 +307,8 @@ bool keepForLater(const KFString& source, WaitingCall call) {
 bool deferFunctionCall(lua_State* state, FunctionCall* work) {
     if (work->result || !functionExists(state, work))
         return false;
-    return keepForLater(*work->name, WaitingCall{*work->name, false, work->first, work->arguments,
-                                                 work->moreArguments, nullptr});
+    return keepForLater(*work->name, *work->name, false, work->first, work->arguments, work->moreArguments,
+                        nullptr);
 }
 
 bool runGlobal(lua_State* state, FunctionCall* work);
@@ -336,7 +318,7 @@ bool runCode(lua_State* state, const KFString& code, KFDictionary* temporaryGlob
 // budget lasts; what it cannot make waits on, still first.
 void runWaitingCalls() {
     while (!sWaitingCalls.empty() && !ScriptSandbox::stepRefusesCalls()) {
-        WaitingCall call = sWaitingCalls.front();
+        WaitingCall call = std::move(sWaitingCalls.front());
         sWaitingCalls.pop_front();
         lua_State* state = sCurrentState;
         if (state && call.isCode) {
@@ -345,15 +327,13 @@ void runWaitingCalls() {
             FunctionCall work{&call.text, call.first, call.arguments, call.moreArguments, nullptr, false, false};
             runGlobal(state, &work);
         }
-        releaseWaitingCall(call);
     }
 }
 
+// Taken off the list first: an object whose last reference goes with a call may drop calls too.
 void dropWaitingCalls() {
     std::deque<WaitingCall> calls;
     calls.swap(sWaitingCalls);
-    for (WaitingCall& call : calls)
-        releaseWaitingCall(call);
 }
 
 bool callGlobal(FunctionCall* work) {
@@ -411,8 +391,8 @@ u64 measuredRecord(const KFDictionary* record, const KFString& cue) {
     return GameVariables::measuredBytes(record) + GameVariables::measuredBytes(&cue);
 }
 
-KFDictionary* newRecord(const KFString& functionName, KFArray* arguments) {
-    KFDictionary* record = new KFDictionary(2);
+KFRef<KFDictionary> newRecord(const KFString& functionName, KFArray* arguments) {
+    auto record = KFRef<KFDictionary>::adopt(new KFDictionary(2));
     record->setStringForKey(functionName, KFString("function"));
     if (arguments)
         record->setObjectForKey(arguments, KFString("arguments"));
@@ -485,7 +465,7 @@ bool ScriptHandler::runScript(const KFString& code, KFDictionary* temporaryGloba
     if (!state)
         return false;
     if (ScriptSandbox::stepRefusesCalls())
-        return keepForLater(codeSource(), WaitingCall{code, true, nullptr, nullptr, nullptr, temporaryGlobals});
+        return keepForLater(codeSource(), code, true, nullptr, nullptr, nullptr, temporaryGlobals);
     return runCode(state, code, temporaryGlobals);
 }
 
@@ -543,9 +523,8 @@ u64 ScriptHandler::recordBytes(const KFString& cue) const {
 }
 
 bool ScriptHandler::canHoldFunctionForCue(const KFString& functionName, const KFString& cue, KFArray* arguments) const {
-    KFDictionary* record = newRecord(functionName, arguments);
+    KFRef<KFDictionary> record = newRecord(functionName, arguments);
     u64 bytes = measuredRecord(record, cue);
-    record->release();
     return sCueBytes - recordBytes(cue) + bytes <= kHeldBytesCap;
 }
 
@@ -560,7 +539,7 @@ bool ScriptHandler::holdValueBytes(u64 oldBytes, u64 newBytes) {
 }
 
 void ScriptHandler::setFunctionForCue(const KFString& functionName, const KFString& cue, KFArray* arguments) {
-    KFDictionary* record = newRecord(functionName, arguments);
+    KFRef<KFDictionary> record = newRecord(functionName, arguments);
     u64 bytes = measuredRecord(record, cue);
     u64 replaced = recordBytes(cue);
     if (sCueBytes - replaced + bytes <= kHeldBytesCap) {
@@ -568,7 +547,6 @@ void ScriptHandler::setFunctionForCue(const KFString& functionName, const KFStri
         sCueBytes = sCueBytes - replaced + bytes;
         mCueBytes = mCueBytes - replaced + bytes;
     }
-    record->release();
 }
 
 void ScriptHandler::removeFunctionForCue(const KFString& cue) {
@@ -599,9 +577,8 @@ bool ScriptHandler::callFunctionForCueWithArguments(const KFString& cue, KFArray
     // The called code may replace or remove the cue, and the record with it, or end the
     // owner: both are held for the length of the call.
     KFObject* owner = mOwner;
-    record->retain();
-    if (owner)
-        owner->retain();
+    KFRef<KFObject> heldOwner(owner);
+    KFRef<KFDictionary> heldRecord(record);
     KFObject* stored = record->objectForKey(kArgumentsKey);
     KFObject* function = record->objectForKey(kFunctionKey);
     if (removeCue)
@@ -613,9 +590,6 @@ bool ScriptHandler::callFunctionForCueWithArguments(const KFString& cue, KFArray
                           result, resultAsArray, false};
         succeeded = callGlobal(&work);
     }
-    record->release();
-    if (owner)
-        owner->release();
     return succeeded;
 }
 

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "foundation/KFRef.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-// Presents the overlay on the host and answers its handle, or nil; the host owns it.
+// Presents the overlay on the host and answers its handle, or nil; the host holds it.
 int presentOnHost(lua_State* state, ScriptableViewController* overlay, bool usable) {
     KUViewController* host = overlayHostController();
     bool presented = false;
@@ -23,7 +24,6 @@ int presentOnHost(lua_State* state, ScriptableViewController* overlay, bool usab
         pushScriptValue(state, overlay);
     else
         lua_pushnil(state);
-    overlay->release();
     return 1;
 }
 
@@ -44,8 +44,9 @@ int ScriptMenuFunctions::showList(lua_State* state) {
         return 1;
     }
     ScriptOverlayFunctions::admitScreen(state, overlayHostController());
-    ListOverlayViewController* list = named ? new ListOverlayViewController(title, entries, interfaceFile)
-                                            : new ListOverlayViewController(title, entries);
+    auto list = KFRef<ListOverlayViewController>::adopt(
+        named ? new ListOverlayViewController(title, entries, interfaceFile)
+              : new ListOverlayViewController(title, entries));
     list->view();
     return presentOnHost(state, list, list->listView() != nullptr);
 }
@@ -57,5 +58,7 @@ int ScriptMenuFunctions::showCrafting(lua_State* state) {
         return 1;
     }
     ScriptOverlayFunctions::admitScreen(state, overlayHostController());
-    return presentOnHost(state, new CraftingOverlayViewController(Party::sharedParty()), true);
+    auto crafting =
+        KFRef<CraftingOverlayViewController>::adopt(new CraftingOverlayViewController(Party::sharedParty()));
+    return presentOnHost(state, crafting, true);
 }

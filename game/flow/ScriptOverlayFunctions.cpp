@@ -7,6 +7,7 @@
 #include "foundation/KFLineFile.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPoint.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSize.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapTransitions.h"
@@ -56,11 +57,11 @@ int setFunctionForCue(lua_State* state) {
     Overlay* overlay = scriptObjectAt<Overlay>(state, 1);
     KFString function = stringArgument(state, 2);
     KFString cue = stringArgument(state, 3);
-    KFArray* arguments = overlay && lua_gettop(state) > 3 ? scriptArgumentArray(state, 4, lua_gettop(state)) : nullptr;
+    auto arguments = KFRef<KFArray>::adopt(
+        overlay && lua_gettop(state) > 3 ? scriptArgumentArray(state, 4, lua_gettop(state)) : nullptr);
     lua_settop(state, 0);
     bool held = !overlay || ScriptHandler::setFunctionForCueWithinBound(overlay->scriptHandler(), function, cue, arguments);
-    if (arguments)
-        arguments->release();
+    arguments = nullptr;
     return held ? 0 : luaL_error(state, "%s", ScriptHandler::kCueBoundMessage);
 }
 
@@ -174,22 +175,20 @@ int ScriptOverlayFunctions::showTextbox(lua_State* state) {
     if (pages.count() == 0)
         return ScriptArguments::pushNil(state);
     chargeTextbox(state, TextboxQueue::bytesOfPages(pages), waits);
-    TextboxOverlayViewController* textbox = nullptr;
+    KFRef<TextboxOverlayViewController> textbox;
     if (waits) {
-        textbox = makeBareTextbox(KFString(kDefaultInterface));
+        textbox.resetAdopting(makeBareTextbox(KFString(kDefaultInterface)));
     } else {
-        KFDictionary options;
-        options.setStringForKey(KFString(kDefaultInterface), KFString("interface"));
-        options.setIntForKey(0, KFString("textAlignment"));
-        textbox = makeTextboxWithOptions(&options, false, false, &host);
+        auto options = KFRef<KFDictionary>::adopt(new KFDictionary());
+        options->setStringForKey(KFString(kDefaultInterface), KFString("interface"));
+        options->setIntForKey(0, KFString("textAlignment"));
+        textbox.resetAdopting(makeTextboxWithOptions(options, false, false, &host));
     }
     bool kept = textbox && queue->showTextbox(textbox, pages, host);
     if (kept)
         pushScriptValue(state, textbox);
     else
         lua_pushnil(state);
-    if (textbox)
-        textbox->release();
     return 1;
 }
 
@@ -203,19 +202,15 @@ int ScriptOverlayFunctions::showCredits(lua_State* state) {
         return 1;
     }
     admitScreen(state, game);
-    ScrollingTextViewController* credits = new ScrollingTextViewController();
+    auto credits = KFRef<ScrollingTextViewController>::adopt(new ScrollingTextViewController());
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(KFString("credits.txt"));
-    KFString* text = KFLineFile::textOfFile(path);
-    if (text) {
+    if (auto text = KFRef<KFString>::adopt(KFLineFile::textOfFile(path)))
         credits->setText(*text);
-        text->release();
-    }
     game->presentViewController(credits, true);
     if (credits->parentViewController() == game)
         pushScriptValue(state, credits);
     else
         lua_pushnil(state);
-    credits->release();
     return 1;
 }
 
@@ -250,24 +245,22 @@ int ScriptOverlayFunctions::showTransition(lua_State* state) {
     // Charged before the settings are converted, so a refusal leaves nothing held.
     if (game)
         ScriptSandbox::chargeEngineWork(state, 0, 1);
-    KFObject* settings = lua_gettop(state) >= 2 ? scriptValueAt(state, 2, false) : nullptr;
+    auto settings = KFRef<KFObject>::adopt(lua_gettop(state) >= 2 ? scriptValueAt(state, 2, false) : nullptr);
     lua_settop(state, 0);
-    TransitionViewController* transition = nullptr;
+    KFRef<TransitionViewController> transition;
     if (game) {
-        transition = transitionNamed(name);
+        transition.resetAdopting(transitionNamed(name));
         if (settings && settings->objectType() == KFObjectTypeDictionary)
-            transition->restoreState(static_cast<KFDictionary*>(settings));
+            transition->restoreState(static_cast<KFDictionary*>(settings.get()));
         game->transitions()->setTransition(transition);
         transition->present(true);
     }
-    if (settings)
-        settings->release();
+    settings = nullptr;
     if (!transition) {
         lua_pushnil(state);
         return 1;
     }
     pushScriptValue(state, transition);
-    transition->release();
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/ScriptArguments.h"
@@ -45,7 +46,8 @@ void followPath(lua_State* state, int functionIndex, int start, int count, bool 
     bool hasFunction = passed(state, functionIndex);
     KFString function = string(state, functionIndex);
     int top = lua_gettop(state);
-    KFArray* stored = object && top > functionIndex ? scriptArgumentArray(state, functionIndex + 1, top) : nullptr;
+    auto stored = KFRef<KFArray>::adopt(
+        object && top > functionIndex ? scriptArgumentArray(state, functionIndex + 1, top) : nullptr);
     lua_settop(state, 0);
     bool held = true;
     bool cut = false;
@@ -58,8 +60,7 @@ void followPath(lua_State* state, int functionIndex, int start, int count, bool 
             held = ScriptHandler::setFunctionForCueWithinBound(object->scriptHandler(), function,
                                                               KFString(kCompletionCue), stored);
     }
-    if (stored)
-        stored->release();
+    stored = nullptr;
     if (!held)
         luaL_error(state, "%s", ScriptHandler::kCueBoundMessage);
     if (cut)
@@ -70,9 +71,8 @@ void followPath(lua_State* state, int functionIndex, int start, int count, bool 
 void finishCameraMove(Camera* camera, bool animated) {
     if (animated)
         return;
-    camera->retain();
+    KFRef<Camera> held(camera);
     camera->scriptHandler()->callFunctionForCue(KFString(kCompletionCue), true, nullptr, false);
-    camera->release();
 }
 
 // Reads the optional animated flag and function name at the two places given, sets the cue and

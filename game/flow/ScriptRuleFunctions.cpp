@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/KFJSONPropertyList.h"
+#include "foundation/KFRef.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Combatant.h"
@@ -13,8 +14,8 @@
 #include "game/rules/CraftingRecipe.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Inventory.h"
-#include "game/rules/ItemLibrary.h"
 #include "game/rules/Item.h"
+#include "game/rules/ItemLibrary.h"
 #include "game/rules/Party.h"
 #include "game/rules/TextboxImageSet.h"
 
@@ -165,7 +166,7 @@ int setValueForKey(lua_State* state) {
     bool hasKey = lua_gettop(state) >= 2;
     // The key first: reading it may end the call, which must leave nothing behind.
     KFString key = hasKey ? keyArgument(state, 2) : KFString();
-    KFObject* value = scriptListValueAt(state, 1);
+    auto value = KFRef<KFObject>::adopt(scriptListValueAt(state, 1));
     lua_settop(state, 0);
     GameVariables* variables = GameVariables::sharedGameVariables();
     // What the save would not give back as it was (a number key, a text cut at a zero byte, a
@@ -180,8 +181,7 @@ int setValueForKey(lua_State* state) {
     refusal = KFString();
     if (value && hasKey && kept && fits)
         variables->setVariableForKey(value, key);
-    if (value)
-        value->release();
+    value = nullptr;
     if (!kept)
         return luaL_error(state, "%s", ScriptValueConversion::kUnsavableValueMessage);
     if (!fits)

@@ -17,6 +17,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFRef.h"
 #include "game/flow/ScriptErrorSink.h"
 
 namespace {
@@ -507,13 +508,13 @@ int requireModule(lua_State* state) {
     lua_pop(state, 1);
     KFString fileName = KFString(name).stringByReplacingOccurrencesOfString(".", "/").stringByAppendingString(".lua");
     KFString path = ScriptSandbox::resolveScriptResource(fileName);
-    KFData* text = path.isNull() ? nullptr : ScriptSandbox::readScriptFile(path);
+    auto text = KFRef<KFData>::adopt(path.isNull() ? nullptr : ScriptSandbox::readScriptFile(path));
     if (!text)
         return luaL_error(state, "module '%s' not found in the resource folders", name);
     KFString chunkName = KFString::stringWithFormat("@%s", fileName.cString());
     int status = ScriptSandbox::loadText(state, static_cast<const char*>(text->bytes()), text->length(),
                                          chunkName.cString());
-    text->release();
+    text = nullptr;
     if (status != 0)
         return lua_error(state);
     lua_pushlightuserdata(state, &sLoadingSentinel);

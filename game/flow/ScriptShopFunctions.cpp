@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "foundation/KFRef.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
@@ -13,7 +14,7 @@
 namespace {
 
 // Presents the overlay with animation on the overlay host and leaves its handle on the
-// stack, or nil without a host; the host owns the overlay.
+// stack, or nil without a host; the host holds the overlay.
 int present(lua_State* state, KUViewController* overlay) {
     KUViewController* host = overlayHostController();
     if (host)
@@ -22,7 +23,6 @@ int present(lua_State* state, KUViewController* overlay) {
         pushScriptValue(state, overlay);
     else
         lua_pushnil(state);
-    overlay->release();
     return 1;
 }
 
@@ -39,10 +39,10 @@ s64 integerArgument(lua_State* state, int index, s64 lowest, s64 highest) {
 } // namespace
 
 int ScriptShopFunctions::showShop(lua_State* state) {
-    KFArray keys;
+    auto keys = KFRef<KFArray>::adopt(new KFArray());
     for (int i = 1; i <= lua_gettop(state); i++) {
         if (lua_type(state, i) == LUA_TSTRING)
-            keys.addObject(scriptStringArgument(state, i));
+            keys->addObject(scriptStringArgument(state, i));
     }
     lua_settop(state, 0);
     if (!overlayHostController()) {
@@ -50,8 +50,8 @@ int ScriptShopFunctions::showShop(lua_State* state) {
         return 1;
     }
     ScriptOverlayFunctions::admitScreen(state, overlayHostController());
-    ShopOverlayViewController* shop = new ShopOverlayViewController();
-    shop->setItems(keys);
+    auto shop = KFRef<ShopOverlayViewController>::adopt(new ShopOverlayViewController());
+    shop->setItems(*keys);
     return present(state, shop);
 }
 
@@ -81,7 +81,7 @@ int ScriptShopFunctions::showInn(lua_State* state) {
         return 1;
     }
     ScriptOverlayFunctions::admitScreen(state, overlayHostController());
-    InnOverlayViewController* inn = new InnOverlayViewController();
+    auto inn = KFRef<InnOverlayViewController>::adopt(new InnOverlayViewController());
     inn->setRoomPrice(s32(price));
     return present(state, inn);
 }
@@ -93,5 +93,6 @@ int ScriptShopFunctions::showPriest(lua_State* state) {
         return 1;
     }
     ScriptOverlayFunctions::admitScreen(state, overlayHostController());
-    return present(state, new PriestOverlayViewController());
+    auto priest = KFRef<PriestOverlayViewController>::adopt(new PriestOverlayViewController());
+    return present(state, priest);
 }

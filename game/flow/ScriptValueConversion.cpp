@@ -7,6 +7,7 @@
 
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "foundation/KFValue.h"
 #include "game/flow/ScriptObjectRegistry.h"
@@ -16,20 +17,6 @@ using ScriptValueConversion::kDepthCap;
 using ScriptValueConversion::kEntryCap;
 
 namespace {
-
-// Releases what it holds when a Lua error unwinds past it.
-struct Held {
-    KFObject* object;
-    ~Held() {
-        if (object)
-            object->release();
-    }
-    KFObject* take() {
-        KFObject* taken = object;
-        object = nullptr;
-        return taken;
-    }
-};
 
 struct Walk {
     u32 depth;
@@ -140,8 +127,9 @@ KFObject* tableAt(lua_State* state, int index, bool asArray, Walk& walk) {
     // The table copy, the walk's key and value, and a key copy.
     luaL_checkstack(state, 4, "script value nested too deeply");
     walk.depth++;
-    Held dictionary{new KFDictionary()};
-    KFDictionary* entries = static_cast<KFDictionary*>(dictionary.object);
+    // Held, so that a Lua error thrown through this frame releases what was converted.
+    auto dictionary = KFRef<KFDictionary>::adopt(new KFDictionary());
+    KFDictionary* entries = dictionary;
     bool sequence = asArray;
     u32 count = 0;
     lua_pushvalue(state, index);
@@ -157,10 +145,10 @@ KFObject* tableAt(lua_State* state, int index, bool asArray, Walk& walk) {
         lua_pushvalue(state, -2);
         if (sequence && !(lua_type(state, -1) == LUA_TNUMBER && lua_tonumber(state, -1) == double(count)))
             sequence = false;
-        Held key{valueAt(state, -1, false, walk)};
-        Held value{valueAt(state, -2, asArray && walk.nestedArrays, walk)};
-        if (key.object && value.object)
-            entries->setObjectForKey(value.object, key.object);
+        auto key = KFRef<KFObject>::adopt(valueAt(state, -1, false, walk));
+        auto value = KFRef<KFObject>::adopt(valueAt(state, -2, asArray && walk.nestedArrays, walk));
+        if (key && value)
+            entries->setObjectForKey(value, key);
         lua_pop(state, 2);
     }
     lua_pop(state, 1);
@@ -220,33 +208,25 @@ KFObject* scriptListValueAt(lua_State* state, int index) {
 }
 
 KFArray* scriptArgumentArray(lua_State* state, int first, int last) {
-    Held array{new KFArray()};
-    KFArray* values = static_cast<KFArray*>(array.object);
+    auto values = KFRef<KFArray>::adopt(new KFArray());
     for (int index = first; index <= last; index++) {
-        KFObject* value = nullptr;
-        if (lua_type(state, index) == LUA_TLIGHTUSERDATA) {
+        KFRef<KFObject> value;
+        if (lua_type(state, index) == LUA_TLIGHTUSERDATA)
             value = scriptObjectAt(state, index);
-            if (value)
-                value->retain();
-        } else if (lua_type(state, index) != LUA_TUSERDATA) {
-            value = scriptValueAt(state, index, false);
-        }
-        values->addObject(value ? value : KFNull::null());
-        if (value)
-            value->release();
+        else if (lua_type(state, index) != LUA_TUSERDATA)
+            value.resetAdopting(scriptValueAt(state, index, false));
+        values->addObject(value ? value.get() : KFNull::null());
     }
-    return static_cast<KFArray*>(array.take());
+    return values.take();
 }
 
 KFDictionary scriptDictionaryAt(lua_State* state, int index) {
     KFDictionary result;
     if (!lua_istable(state, index))
         return result;
-    KFObject* converted = scriptValueAt(state, index, false);
+    auto converted = KFRef<KFObject>::adopt(scriptValueAt(state, index, false));
     if (converted && converted->objectType() == KFObjectTypeDictionary)
-        result = *static_cast<KFDictionary*>(converted);
-    if (converted)
-        converted->release();
+        result = *static_cast<KFDictionary*>(converted.get());
     return result;
 }
 
@@ -263,12 +243,11 @@ KFArray scriptArrayAt(lua_State* state, int index) {
             lua_pop(state, 1);
             break;
         }
-        KFObject* value = scriptValueAt(state, -1, false);
+        auto value = KFRef<KFObject>::adopt(scriptValueAt(state, -1, false));
         lua_pop(state, 1);
         if (!value)
             break;
         result.addObject(value);
-        value->release();
     }
     return result;
 }
@@ -389,12 +368,10 @@ void checkScriptText(lua_State* state, const KFString& text) {
 }
 
 KFString scriptStringArgument(lua_State* state, int index) {
-    KFString* converted = scriptStringAt(state, index);
+    auto converted = KFRef<KFString>::adopt(scriptStringAt(state, index));
     if (!converted)
         return KFString("");
-    KFString text = *converted;
-    converted->release();
-    return text;
+    return *converted;
 }
 
 void pushScriptHandle(lua_State* state, KFObject* object) {

@@ -5,6 +5,7 @@
 #include "app/KolvexApplication.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEasingFunction.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/world/ControlView.h"
@@ -28,24 +29,17 @@ SecondaryViewController* gSharedSecondaryController = nullptr;
 // again afterwards.
 class FocusKeeper {
 public:
-    FocusKeeper() : mResponder(firstResponder()) {
-        if (mResponder) {
-            mResponder->retain();
-        }
-    }
+    FocusKeeper() : mResponder(firstResponder()) {}
     FocusKeeper(const FocusKeeper&) = delete;
     FocusKeeper& operator=(const FocusKeeper&) = delete;
     ~FocusKeeper() {
-        if (firstResponder() != mResponder) {
+        if (firstResponder() != mResponder.get()) {
             makeFirstResponder(mResponder);
-        }
-        if (mResponder) {
-            mResponder->release();
         }
     }
 
 private:
-    KUResponder* mResponder;
+    KFRef<KUResponder> mResponder;
 };
 
 // Marks a move between windows for as long as it runs.
@@ -74,6 +68,8 @@ void SecondaryViewController::setSharedController(SecondaryViewController* contr
     }
     SecondaryViewController* replaced = gSharedSecondaryController;
     gSharedSecondaryController = controller;
+    // Held by hand, not by a holder at namespace scope, whose end at the process's exit would
+    // end the controller after the objects its end reaches.
     if (replaced) {
         replaced->release();
     }
@@ -95,7 +91,7 @@ void SecondaryViewController::initializeSecondaryView() {
     mIndicatorShown = false;
     mMiniMapFitted = false;
     mMovingBetweenWindows = false;
-    mControlView = new ControlView();
+    mControlView = KFRef<ControlView>::adopt(new ControlView());
     mControlView->setAutoresizingMask(kControlAutoresizing);
     SecondScreen::setCurrent(this);
 }
@@ -381,7 +377,6 @@ void SecondaryViewController::fitMiniMap() {
 SecondaryViewController::~SecondaryViewController() {
     if (mControlView) {
         mControlView->removeFromSuperview();
-        mControlView->release();
         mControlView = nullptr;
     }
     if (gSharedSecondaryController == this) {

@@ -7,6 +7,7 @@
 // application moves it through the second-window notifications. Presentation notices are
 // passed on to the game on the main screen, which freezes the map while a menu is up here.
 // While it lives it is the game's current second screen.
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/flow/SecondScreen.h"
 #include "ui/KUViewController.h"
@@ -107,7 +108,7 @@ private:
     KUView* mBlinder;
     KUView* mMiniMapView;
     KUImageView* mMiniMapImageView;
-    ControlView* mControlView;
+    KFRef<ControlView> mControlView;
     bool mIndicatorShown;
     bool mMiniMapFitted;
     bool mMovingBetweenWindows;

@@ -13,6 +13,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameSaveKeeper.h"
@@ -108,7 +109,6 @@ void setDefault(const char* key, KFObject* value) {
     if (!settings()->objectForKey(key)) {
         settings()->setObjectForKey(value, key);
     }
-    value->release();
 }
 
 void setSearchPaths(std::initializer_list<KFString> paths) {
@@ -184,13 +184,12 @@ void VaelmoorApplication::setUpEngine() {
 void VaelmoorApplication::fillAudioAliases() {
     KFDictionary* aliases = AudioEngine::sharedEngine()->aliases();
     for (const AliasGroup& group : kAliases) {
-        KFString* file = new KFString(group.file);
+        auto file = KFRef<KFString>::adopt(new KFString(group.file));
         for (const char* name : group.names) {
             if (name) {
                 aliases->setObjectForKey(file, KFString(name));
             }
         }
-        file->release();
     }
 }
 
@@ -205,9 +204,9 @@ void VaelmoorApplication::applyStoredVolumes() {
 }
 
 void VaelmoorApplication::writeSettingsDefaults() {
-    setDefault("letterDuration", new KFNumber(0.05f));
-    setDefault("visibleMonstersEnabled", new KFNumber(true));
-    setDefault("useFullScreen", new KFNumber(true));
+    setDefault("letterDuration", KFRef<KFNumber>::adopt(new KFNumber(0.05f)));
+    setDefault("visibleMonstersEnabled", KFRef<KFNumber>::adopt(new KFNumber(true)));
+    setDefault("useFullScreen", KFRef<KFNumber>::adopt(new KFNumber(true)));
 }
 
 void VaelmoorApplication::prepareButtonImages() {
@@ -238,31 +237,30 @@ void VaelmoorApplication::mountBundles() {
     // The new set is opened first and then swapped in under the file system's lock, so a
     // lookup on another thread sees the old bundles or the new ones, and never a bundle
     // being released under it.
-    BundleFileSystem* mounted[3] = {openBundle("bundleMain.kbundle"),
-                                    openBundle(enhanced ? "bundleGraphicsEnhanced.kbundle"
-                                                        : "bundleGraphicsNormal.kbundle"),
-                                    openBundle(orchestral ? "bundleMusicOrchestral.kbundle"
-                                                          : "bundleMusicNormal.kbundle")};
+    KFRef<BundleFileSystem> mounted[3] = {
+        KFRef<BundleFileSystem>::adopt(openBundle("bundleMain.kbundle")),
+        KFRef<BundleFileSystem>::adopt(
+            openBundle(enhanced ? "bundleGraphicsEnhanced.kbundle" : "bundleGraphicsNormal.kbundle")),
+        KFRef<BundleFileSystem>::adopt(
+            openBundle(orchestral ? "bundleMusicOrchestral.kbundle" : "bundleMusicNormal.kbundle"))};
     KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
     fileSystem->lock();
     // The list comes back sharing its buffer with the file system's own: a private copy is
     // walked, and the file system removes under its lock.
-    KFArray* extensions = static_cast<KFArray*>(fileSystem->extensions().copy());
+    auto extensions = KFRef<KFArray>::adopt(static_cast<KFArray*>(fileSystem->extensions().copy()));
     for (u32 i = extensions->count(); i-- > 0;) {
         if (KFFileSystemExtension* bundle = dynamic_cast<BundleFileSystem*>(extensions->objectAtIndex(i))) {
             fileSystem->removeExtension(bundle);
         }
     }
-    extensions->release();
+    extensions = nullptr;
     mMainBundle = mounted[0];
     for (BundleFileSystem* bundle : mounted) {
         fileSystem->addExtension(bundle);
     }
     fileSystem->unlock();
-    for (BundleFileSystem* bundle : mounted) {
-        if (bundle) {
-            bundle->release();
-        }
+    for (KFRef<BundleFileSystem>& bundle : mounted) {
+        bundle = nullptr;
     }
 
     setSearchPaths({enhanced ? bundleFolder.stringByAppendingPathComponent("Resources_EnhancedGraphics") : KFString(),
@@ -277,14 +275,13 @@ void VaelmoorApplication::mountBundles() {
 void VaelmoorApplication::windowCreated() {
     KFString path = environment()->pathForResource(kSaveAnimation);
     if (!path.isNull() && environment()->fileExists(path, nullptr)) {
-        KUImageView* indicator = new KUImageView(KGTexture::textureNamed(kSaveAnimation));
+        auto indicator = KFRef<KUImageView>::adopt(new KUImageView(KGTexture::textureNamed(kSaveAnimation)));
         indicator->setAnimationCellSize(64, 32);
         indicator->setSize(64, 32);
         indicator->setAnimationFrames(KFMakeRange(0, 8));
         indicator->setAnimationDuration(0.5f);
         indicator->setAnimationRepeatCount(-1);
         setSaveIndicator(indicator);
-        indicator->release();
     }
     showMakerSplash();
 }
@@ -310,7 +307,8 @@ bool VaelmoorApplication::pushSplash(KUViewController* root, const char* interfa
     if (!navigation) {
         return false;
     }
-    SplashScreenViewController* splash = new SplashScreenViewController(environment()->pathForResource(interface));
+    auto splash = KFRef<SplashScreenViewController>::adopt(
+        new SplashScreenViewController(environment()->pathForResource(interface)));
     // A splash whose interface is missing has no view to name; it still leads on.
     if (KUView* view = splash->view()) {
         view->setName(rootName);
@@ -319,7 +317,6 @@ bool VaelmoorApplication::pushSplash(KUViewController* root, const char* interfa
     splash->setSkippable(skippable);
     splash->addListener(this);
     navigation->pushViewController(splash, true, nullptr);
-    splash->release();
     return true;
 }
 
@@ -374,9 +371,8 @@ void VaelmoorApplication::showMainMenu() {
     StartupMilestones::sharedMilestones()->markAtNextFrame("mainMenuFirstFrame");
     useGameScaling(mMainWindow);
     KGTexture::setFilteringEnabled(false);
-    MainMenuViewController* menu = new MainMenuViewController();
-    navigation->pushViewController(menu, true, nullptr);
-    menu->release();
+    navigation->pushViewController(KFRef<MainMenuViewController>::adopt(new MainMenuViewController()), true,
+                                   nullptr);
     // The title holds the continue screen's pictures now, or its first frame draws them soon.
     KGPictureReadAheadTask::releaseSharedTextures();
 }
@@ -488,34 +484,27 @@ void VaelmoorApplication::finishExitSaveIfDone() {
 }
 
 void VaelmoorApplication::showExitAlert(const KFString& reason) {
-    KFArray others;
-    others.addObject(KFString("Retry"));
-    others.addObject(KFString("Quit"));
+    auto others = KFRef<KFArray>::adopt(new KFArray());
+    others->addObject(KFString("Retry"));
+    others->addObject(KFString("Quit"));
     KFString message = reason.length() > 0 ? reason.stringByAppendingString(KFString(" Quit without saving?"))
                                            : KFString("The game could not be saved. Quit without saving?");
-    KUAlertView* alert = new KUAlertView(title(), message, this,
-                                         KFString("Keep playing"), &others, false);
+    auto alert = KFRef<KUAlertView>::adopt(
+        new KUAlertView(title(), message, this, KFString("Keep playing"), others, false));
     // The file system's own report of the failure says less: this one takes its place, also
     // when the report is still on its way from the worker that wrote.
     alert->setName(KFString("KFFileSystemErrorWriting"));
     saveFailureAsked();
     setExitAlert(alert);
     alert->show(true, mMainWindow);
-    alert->release();
 }
 
 void VaelmoorApplication::setExitAlert(KUAlertView* alert) {
-    if (alert) {
-        alert->retain();
-    }
-    if (mExitAlert) {
-        mExitAlert->release();
-    }
     mExitAlert = alert;
 }
 
 void VaelmoorApplication::didDismissWithButtonIndex(KUAlertView* alert, int index) {
-    if (!alert || alert != mExitAlert) {
+    if (!alert || alert != mExitAlert.get()) {
         KolvexApplication::didDismissWithButtonIndex(alert, index);
         return;
     }
@@ -575,6 +564,7 @@ VaelmoorApplication::~VaelmoorApplication() {
         mMainWindow = nullptr;
         window->removeFromSuperview();
         window->setParent(nullptr);
+        // The window is the base's member, which holds it by hand.
         window->release();
     }
 }

@@ -8,6 +8,7 @@
 // (in its own file) makes the program create it.
 #include "app/KolvexApplication.h"
 #include "app/SplashScreenViewControllerListener.h"
+#include "foundation/KFRef.h"
 
 class VaelmoorApplication : public KolvexApplication, public SplashScreenViewControllerListener {
 public:
@@ -101,7 +102,7 @@ private:
     // Ends the program once the close's save has landed, or asks once it has failed.
     void finishExitSaveIfDone();
 
-    KUAlertView* mExitAlert = nullptr;
+    KFRef<KUAlertView> mExitAlert;
     // The game needs no save as the program ends: it has landed, or the player gave it up.
     bool mExitSaved = false;
     // The save manager's ticket of the close's save in flight, or 0.

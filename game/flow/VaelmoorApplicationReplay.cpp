@@ -10,6 +10,7 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
@@ -46,41 +47,38 @@ void addControllers(KUViewController* controller, KFArray* names, u32 depth) {
 // One save file as the save manager would hand it over, with the slot screen's description.
 // Read quietly: a dump looks on, and a damaged save it meets must not raise an alert in the game
 // it looks at (the player would see it, and the keys pressed next would answer it).
-KFDictionary* savedGame(s32 slot) {
+KFRef<KFDictionary> savedGame(s32 slot) {
     u32 errorCode = 0;
-    KFData* data = KFFileSystem::sharedFileSystem()->readFileQuietly(
-        SaveManager::pathForFileName(SaveManager::fileNameForSlot(slot)), &errorCode);
+    auto data = KFRef<KFData>::adopt(KFFileSystem::sharedFileSystem()->readFileQuietly(
+        SaveManager::pathForFileName(SaveManager::fileNameForSlot(slot)), &errorCode));
     if (!data) {
         return nullptr;
     }
-    KFDictionary* entry = new KFDictionary();
-    if (KFDictionary* save = dictionaryWithPropertyListData(data)) {
+    auto entry = KFRef<KFDictionary>::adopt(new KFDictionary());
+    if (auto save = KFRef<KFDictionary>::adopt(dictionaryWithPropertyListData(data))) {
         entry->setObjectForKey(save, KFString("save"));
-        save->release();
     }
-    if (KFDictionary* metadata = saveSlotMetadata(data)) {
+    if (auto metadata = KFRef<KFDictionary>::adopt(saveSlotMetadata(data))) {
         entry->setObjectForKey(metadata, KFString("metadata"));
-        metadata->release();
     }
-    data->release();
     return entry;
 }
 
 // The running game's save, brought up to date as its automatic save would be; a copy, so the
 // dump never shares the game's own objects.
-KFDictionary* runningGame() {
+KFRef<KFDictionary> runningGame() {
     GameViewController* game = GameViewController::sharedController();
     if (!game || !game->saveKeeper()->saveData()) {
         return nullptr;
     }
     game->saveKeeper()->updateSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
-    return game->saveKeeper()->saveData()->deepCopy();
+    return KFRef<KFDictionary>::adopt(game->saveKeeper()->saveData()->deepCopy());
 }
 // Where the game's two generators stand (the rules' dice and the walkers' paths): runs that
 // should be the same game must agree here, whatever their windows drew. Hexadecimal text, since
 // a JSON reader may keep a 64-bit number only as a double.
-KFDictionary* chances() {
-    KFDictionary* chances = new KFDictionary();
+KFRef<KFDictionary> chances() {
+    auto chances = KFRef<KFDictionary>::adopt(new KFDictionary());
     const struct {
         const char* name;
         u64 state;
@@ -97,34 +95,27 @@ KFDictionary* chances() {
 
 KFDictionary* VaelmoorApplication::replayState() {
     KFDictionary* state = KolvexApplication::replayState();
-    if (KFDictionary* game = runningGame()) {
+    if (KFRef<KFDictionary> game = runningGame()) {
         state->setObjectForKey(game, KFString("game"));
-        game->release();
     }
-    KFDictionary* generators = chances();
-    state->setObjectForKey(generators, KFString("chances"));
-    generators->release();
-    KFNumber* errors = new KFNumber(ScriptErrorSink::reportCount());
-    state->setObjectForKey(errors, KFString("scriptErrors"));
-    errors->release();
+    state->setObjectForKey(chances(), KFString("chances"));
+    state->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(ScriptErrorSink::reportCount())),
+                           KFString("scriptErrors"));
     // The files as the game's saves leave them: an automatic save still on its worker lands
     // first, so the listing follows what the game did, not how far the disk got.
     SaveManager* manager = SaveManager::sharedManager();
     manager->finishPendingSaves();
-    KFDictionary* saves = new KFDictionary();
+    auto saves = KFRef<KFDictionary>::adopt(new KFDictionary());
     for (s32 slot = -1; slot <= s32(manager->numberOfSaveSlots()); slot++) {
-        if (KFDictionary* saved = savedGame(slot)) {
+        if (KFRef<KFDictionary> saved = savedGame(slot)) {
             saves->setObjectForKey(saved, SaveManager::fileNameForSlot(slot));
-            saved->release();
         }
     }
     state->setObjectForKey(saves, KFString("saves"));
-    saves->release();
-    KFArray* controllers = new KFArray();
+    auto controllers = KFRef<KFArray>::adopt(new KFArray());
     addControllers(mMainWindow ? mMainWindow->rootViewController(false) : nullptr, controllers, 0);
     addControllers(SecondaryViewController::sharedController(false), controllers, 0);
     state->setObjectForKey(controllers, KFString("controllers"));
-    controllers->release();
     if (KUResponder* responder = firstResponder()) {
         state->setStringForKey(responder->className(), KFString("firstResponder"));
     }

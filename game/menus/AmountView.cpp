@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "foundation/KFRef.h"
 #include "game/menus/AmountViewDelegate.h"
 #include "graphics/KGFont.h"
 #include "ui/KULabel.h"
@@ -42,8 +43,8 @@ KULabel* newAmountLabel(KFSize size) {
 } // namespace
 
 AmountView::AmountView()
-    : KUView(0.0f, 0.0f, 0.0f, kDefaultHeight), mTableView(new KUTableView()), mDelegate(nullptr),
-      mMinimum(0), mMaximum(0), mFirstValue(0), mMovingStrip(false) {
+    : KUView(0.0f, 0.0f, 0.0f, kDefaultHeight), mTableView(KFRef<KUTableView>::adopt(new KUTableView())),
+      mDelegate(nullptr), mMinimum(0), mMaximum(0), mFirstValue(0), mMovingStrip(false) {
     clearBackground(this);
     mTableView->setOrigin(0.0f, 0.0f);
     mTableView->setSize(0.0f, kDefaultHeight);
@@ -194,9 +195,9 @@ KUTableCell* AmountView::cellForCoordinate(KUTableView* table, KUTableCoordinate
     cell->setSelectedBackgroundView(nullptr);
     KULabel* label = dynamic_cast<KULabel*>(cell->viewWithObjectID(kLabelID));
     if (!label) {
-        label = newAmountLabel(size);
-        cell->addSubview(label);
-        label->release();
+        auto made = KFRef<KULabel>::adopt(newAmountLabel(size));
+        cell->addSubview(made);
+        label = made;
     }
     label->setText(KFString::stringWithFormat("x%lld", (long long)(s64(coordinate.row) + mFirstValue)));
     return cell;
@@ -256,5 +257,4 @@ void AmountView::selectRowInPlace(s32 row) {
 AmountView::~AmountView() {
     mTableView->setDataSource(nullptr);
     mTableView->setDelegate(static_cast<KUScrollViewDelegate*>(nullptr));
-    mTableView->release();
 }

@@ -4,6 +4,7 @@
 // touch or steps it with keys, and the delegate hears of every change. The amount is not
 // stored: it is the selected row plus the value of the strip's first row. The strip holds at
 // most 100 rows around the amount, however wide the bounds, and moves along as it changes.
+#include "foundation/KFRef.h"
 #include "ui/KUScrollView.h"
 #include "ui/KUTableView.h"
 
@@ -58,7 +59,7 @@ private:
     s32 rowInStrip(s32 value);
     void centreStripOn(s32 value);
 
-    KUTableView* mTableView;
+    KFRef<KUTableView> mTableView;
     AmountViewDelegate* mDelegate;
     s32 mMinimum;
     s32 mMaximum;

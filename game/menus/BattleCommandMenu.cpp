@@ -2,6 +2,7 @@
 
 #include "app/audio/AudioEngine.h"
 #include "app/input/Controller.h"
+#include "foundation/KFRef.h"
 #include "game/menus/BattleConsole.h"
 #include "game/menus/BattleFieldController.h"
 #include "game/menus/BattleStage.h"
@@ -257,7 +258,6 @@ void BattleCommandMenu::queueSimpleCommand(BattleCommand* command, const char* s
     playBattleInputSound(sound);
     command->setSourceCombatant(mCurrentMember);
     commandChosen(command);
-    command->release();
 }
 
 void BattleCommandMenu::performAction(KFObject* sender, u32 controlEvents) {
@@ -273,10 +273,10 @@ void BattleCommandMenu::performAction(KFObject* sender, u32 controlEvents) {
         return;
     } else if (sender == mAttackButton && mCommandView && mCommandView->isUserInputEnabled()) {
         playBattleInputSound("sfxMenuSelect");
-        BattleCommand* fight = new BattleFightCommand(handler, KFString("$sourceName valiantly attacks $targetName!"));
+        auto fight = KFRef<BattleCommand>::adopt(
+            new BattleFightCommand(handler, KFString("$sourceName valiantly attacks $targetName!")));
         fight->setSourceCombatant(mCurrentMember);
         mTargets->chooseTarget(fight, false);
-        fight->release();
     } else if (sender == mMagicButton) {
         playBattleInputSound("sfxMenuSelect");
         showSpellList();
@@ -284,10 +284,12 @@ void BattleCommandMenu::performAction(KFObject* sender, u32 controlEvents) {
         playBattleInputSound("sfxMenuSelect");
         showInventory();
     } else if (sender == mDefendButton) {
-        queueSimpleCommand(new BattleDefendCommand(handler, KFString("$sourceName took a defensive pose!")),
+        queueSimpleCommand(KFRef<BattleCommand>::adopt(new BattleDefendCommand(
+                               handler, KFString("$sourceName took a defensive pose!"))),
                            "sfx_btn_click.wav");
     } else if (sender == mRunButton) {
-        queueSimpleCommand(new BattleRunCommand(handler, KFString("$sourceName tries to run away...")),
+        queueSimpleCommand(KFRef<BattleCommand>::adopt(
+                               new BattleRunCommand(handler, KFString("$sourceName tries to run away..."))),
                            "sfxMenuSelect");
     } else if (sender == mBackButton) {
         playBattleInputSound("sfxMenuSelect");
@@ -318,14 +320,13 @@ void BattleCommandMenu::showSpellList() {
     if (!mCurrentMember) {
         return;
     }
-    SpellListViewController* list = new SpellListViewController(mCurrentMember);
+    auto list = KFRef<SpellListViewController>::adopt(new SpellListViewController(mCurrentMember));
     list->setDelegate(this);
     list->setBattleViewController(mScreen);
     list->setParty(Party::sharedParty());
     list->setUsableSpellTypes(SpellListViewController::kBattleSpells);
     mScreen->dismissAllViewControllers(true);
     mScreen->presentViewController(list, true);
-    list->release();
 }
 
 void BattleCommandMenu::spellChosen(SpellListViewController* list, Spell* spell, Combatant* target) {
@@ -333,7 +334,8 @@ void BattleCommandMenu::spellChosen(SpellListViewController* list, Spell* spell,
     if (!spell || !handler || !mCurrentMember) {
         return;
     }
-    BattleCastCommand* command = new BattleCastCommand(handler, spell, spell->battleText());
+    auto command =
+        KFRef<BattleCastCommand>::adopt(new BattleCastCommand(handler, spell, spell->battleText()));
     command->setSourceCombatant(mCurrentMember);
     command->setTargetCombatant(target);
     bool focus = spell->key().isEqualToCString("focus");
@@ -345,7 +347,6 @@ void BattleCommandMenu::spellChosen(SpellListViewController* list, Spell* spell,
     if (target || focus || !spell->needsTarget()) {
         commandChosen(command);
     }
-    command->release();
     mScreen->dismissViewController(list, true);
 }
 
@@ -361,7 +362,7 @@ void BattleCommandMenu::showInventory() {
     if (!mCurrentMember || !roster || !party) {
         return;
     }
-    InventoryViewController* inventory = new InventoryViewController(party->inventory());
+    auto inventory = KFRef<InventoryViewController>::adopt(new InventoryViewController(party->inventory()));
     inventory->setDelegate(this);
     inventory->setBattleViewController(mScreen);
     inventory->setParty(party);
@@ -371,7 +372,6 @@ void BattleCommandMenu::showInventory() {
     inventory->setShowsOrganizeHeader(true);
     mScreen->dismissAllViewControllers(true);
     mScreen->presentViewController(inventory, true);
-    inventory->release();
 }
 
 void BattleCommandMenu::itemUsed(InventoryViewController* inventory, Item* item, Combatant* target) {
@@ -379,7 +379,8 @@ void BattleCommandMenu::itemUsed(InventoryViewController* inventory, Item* item,
     if (!item || !handler || !mCurrentMember) {
         return;
     }
-    BattleUseCommand* command = new BattleUseCommand(handler, item, KFString("$sourceName uses $itemName on $targetName!"));
+    auto command = KFRef<BattleUseCommand>::adopt(
+        new BattleUseCommand(handler, item, KFString("$sourceName uses $itemName on $targetName!")));
     command->setSourceCombatant(mCurrentMember);
     command->setTargetCombatant(target);
     Spell* spell = item->spell();
@@ -388,7 +389,6 @@ void BattleCommandMenu::itemUsed(InventoryViewController* inventory, Item* item,
     } else {
         commandChosen(command);
     }
-    command->release();
     mScreen->dismissViewController(inventory, true);
 }
 

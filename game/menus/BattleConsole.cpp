@@ -1,5 +1,6 @@
 #include "game/menus/BattleConsole.h"
 
+#include "foundation/KFRef.h"
 #include "game/menus/BattleViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/BattleCommand.h"
@@ -14,8 +15,9 @@ const u32 kFlexibleWidthAndHeight = 0x12;
 } // namespace
 
 BattleConsole::BattleConsole(BattleViewController* screen)
-    : KFObject(), mScreen(screen), mTextbox(new TextboxOverlayViewController()), mConsoleView(nullptr),
-      mContainer(nullptr), mSkipDelay(0) {}
+    : KFObject(), mScreen(screen),
+      mTextbox(KFRef<TextboxOverlayViewController>::adopt(new TextboxOverlayViewController())),
+      mConsoleView(nullptr), mContainer(nullptr), mSkipDelay(0) {}
 
 void BattleConsole::placeIn(KUView* consoleView) {
     mConsoleView = consoleView;
@@ -30,10 +32,9 @@ void BattleConsole::placeIn(KUView* consoleView) {
     mContainer->setAnchor(0, 0);
     mContainer->setOrigin(0, 0);
     mContainer->setSize(consoleView->size().width, consoleView->size().height);
-    mContainer->retain();
+    KFRef<KUView> held(mContainer);
     mContainer->removeFromSuperview();
     consoleView->addSubview(mContainer);
-    mContainer->release();
 }
 
 void BattleConsole::forgetPlace() {
@@ -92,6 +93,4 @@ void BattleConsole::update(float elapsed) {
     mSkipDelay = mSkipDelay < elapsed ? 0 : mSkipDelay - elapsed;
 }
 
-BattleConsole::~BattleConsole() {
-    mTextbox->release();
-}
+BattleConsole::~BattleConsole() = default;

@@ -5,6 +5,7 @@
 // handler's lines reach it through the screen (BattleScreen::showConsoleText); the command
 // menu and the target selection clear it and write their readouts into it.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class BattleViewController;
@@ -51,7 +52,7 @@ public:
 
 private:
     BattleViewController* mScreen;
-    TextboxOverlayViewController* mTextbox;
+    KFRef<TextboxOverlayViewController> mTextbox;
     KUView* mConsoleView;
     KUView* mContainer;
     float mSkipDelay;

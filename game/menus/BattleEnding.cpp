@@ -1,5 +1,6 @@
 #include "game/menus/BattleEnding.h"
 
+#include "foundation/KFRef.h"
 #include "game/menus/BattleViewController.h"
 #include "game/menus/MenuHost.h"
 #include "game/rules/Battle.h"
@@ -21,9 +22,9 @@ void BattleEnding::finishBattle() {
         return;
     }
     handler->removeAllCommands();
-    BattleCommand* finish = new BattleFinishCommand(handler, battle->combatants()->isPartyDefeated() ? 1 : 0);
+    auto finish = KFRef<BattleCommand>::adopt(
+        new BattleFinishCommand(handler, battle->combatants()->isPartyDefeated() ? 1 : 0));
     handler->addCommand(finish);
-    finish->release();
 }
 
 bool BattleEnding::hasGameViewController() const {

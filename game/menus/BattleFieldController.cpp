@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/KFRef.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/Combatant.h"
@@ -32,11 +33,10 @@ void BattleFieldController::playAnimation(const KFString& stateName, KUAnimator*
     if (!animatorTemplate) {
         return;
     }
-    KUAnimator* animator = newAnimator();
+    auto animator = KFRef<KUAnimator>::adopt(newAnimator());
     animator->copyState(stateName, stateName, animatorTemplate);
     animator->playStateWithUserInfo(stateName, true, combatant);
     mRunningAnimators.addObject(animator);
-    animator->release();
 }
 
 void BattleFieldController::setViewController(KUViewController* controller) {
@@ -86,7 +86,7 @@ void BattleFieldController::layoutEnemies(BattleCombatants* combatants) {
         KFString name = enemy->portrait().stringByDeletingPathExtension("/", ".");
         KGTexture* texture = KGTexture::textureNamed(KFString::stringWithFormat("Enemy%s.png", name.cString()));
         KFSize size = texture ? texture->size() : KFMakeSize(0, 0);
-        KUImageView* view = new KUImageView(0, 0, size.width, size.height);
+        auto view = KFRef<KUImageView>::adopt(new KUImageView(0, 0, size.width, size.height));
         // A view made in code has a white plate; the field must show around the portrait.
         view->setBackgroundColor(0, 0, 0, 0);
         view->setImage(texture);
@@ -94,7 +94,6 @@ void BattleFieldController::layoutEnemies(BattleCombatants* combatants) {
         view->setAlpha(enemy->isAlive() ? 1 : 0);
         mEnemyView->addSubview(view);
         combatants->setViewForCombatant(view, enemy);
-        view->release();
         totalWidth = (s32)(totalWidth + size.width);
     }
     mAttackAnimators.removeAllObjects();
@@ -147,7 +146,7 @@ void BattleFieldController::addTemplates(KUView* view, float cx, float y) {
 
 // The enemy drops 8 points, mirrors four times and comes back.
 void BattleFieldController::addAttackTemplate(KUView* view, float cx, float y) {
-    KUAnimator* animator = newAnimator();
+    auto animator = KFRef<KUAnimator>::adopt(newAnimator());
     const char* names[] = {"enemyAttack", "enemyAttack2", "enemyAttack3", "enemyAttack4", "enemyAttack5",
                            "enemyAttack6"};
     for (u32 i = 0; i < 6; i++) {
@@ -160,12 +159,11 @@ void BattleFieldController::addAttackTemplate(KUView* view, float cx, float y) {
     animator->setOrigin("enemyAttack6", view, cx, y);
     animator->setTransform("enemyAttack6", view, KFMatrix());
     mAttackAnimators.addObject(animator);
-    animator->release();
 }
 
 // The enemy blinks.
 void BattleFieldController::addDamageTemplate(KUView* view) {
-    KUAnimator* animator = newAnimator();
+    auto animator = KFRef<KUAnimator>::adopt(newAnimator());
     const char* names[] = {"enemyDamage", "enemyDamage2", "enemyDamage3", "enemyDamage4", "enemyDamage5"};
     const float delays[] = {0, 0.025f, 0.025f, 0.025f, 0.1f};
     for (u32 i = 0; i < 5; i++) {
@@ -177,12 +175,11 @@ void BattleFieldController::addDamageTemplate(KUView* view) {
     }
     animator->setTransform("enemyDamage5", view, KFMatrix());
     mDamageAnimators.addObject(animator);
-    animator->release();
 }
 
 // Tinted and faded in 16-bit graphics; blinked away in 8-bit.
 void BattleFieldController::addDefeatTemplate(KUView* view) {
-    KUAnimator* animator = newAnimator();
+    auto animator = KFRef<KUAnimator>::adopt(newAnimator());
     if (m16BitEnabled) {
         addStep(animator, "enemyDefeat", 0, "enemyDefeat2");
         animator->setForegroundColor("enemyDefeat", view, 0.75f, 0, 1.0f, 0.8f);
@@ -198,7 +195,6 @@ void BattleFieldController::addDefeatTemplate(KUView* view) {
         }
     }
     mDefeatAnimators.addObject(animator);
-    animator->release();
 }
 
 // KFNotFound for anything that is not one of the enemies laid out: the templates and the
@@ -236,7 +232,7 @@ void BattleFieldController::playEffect(const KFString& effectName, Combatant*, C
         return;
     }
     KUView* enemyView = static_cast<KUView*>(mEnemyView->subviews().objectAtIndex(index));
-    KUImageView* effect = new KUImageView(0, 0, kEffectWidth, kEffectHeight);
+    auto effect = KFRef<KUImageView>::adopt(new KUImageView(0, 0, kEffectWidth, kEffectHeight));
     effect->setBackgroundColor(0, 0, 0, 0);
     effect->setImage(KGTexture::textureNamed(effectName));
     effect->setAnchor(0.5f, 0.5f);
@@ -248,7 +244,6 @@ void BattleFieldController::playEffect(const KFString& effectName, Combatant*, C
     effect->setAnimatesWhenHidden(true);
     effect->setOrigin(enemyView->size().width * 0.5f, enemyView->size().height * 0.5f);
     enemyView->addSubview(effect);
-    effect->release();
 }
 
 // From the last to the first, so that a finished animator can leave at once.

@@ -1,5 +1,6 @@
 #include "game/menus/BattleStage.h"
 
+#include "foundation/KFRef.h"
 #include "game/menus/BattleFieldController.h"
 #include "game/menus/BattleViewController.h"
 #include "game/menus/DuplicateView.h"
@@ -23,8 +24,7 @@ const float kBackSquare = 48;
 } // namespace
 
 BattleStage::BattleStage(BattleViewController* screen)
-    : KFObject(), mScreen(screen), mTopController(nullptr), mBackgroundTexture(nullptr), mBackgroundView(nullptr),
-      mEnemyViewContainer(nullptr) {}
+    : KFObject(), mScreen(screen), mBackgroundView(nullptr), mEnemyViewContainer(nullptr) {}
 
 void BattleStage::clearImageBackgrounds(KUView* view) {
     if (KUButton* button = dynamic_cast<KUButton*>(view)) {
@@ -34,7 +34,7 @@ void BattleStage::clearImageBackgrounds(KUView* view) {
 }
 
 void BattleStage::load() {
-    mTopController = new ScriptableViewController("BattleTop");
+    mTopController = KFRef<ScriptableViewController>::adopt(new ScriptableViewController("BattleTop"));
     mTopController->view()->setUserInputEnabled(false);
     mEnemyViewContainer = mScreen->viewWithObjectID("enemyViewContainer");
     mBackgroundView = dynamic_cast<KUImageView*>(mTopController->view()->viewWithObjectID("battleView-background"));
@@ -50,7 +50,6 @@ void BattleStage::unload() {
             field->setEnemyView(nullptr);
         }
         mTopController->view()->removeFromSuperview();
-        mTopController->release();
         mTopController = nullptr;
     }
     mBackgroundView = nullptr;
@@ -59,16 +58,10 @@ void BattleStage::unload() {
 
 KUViewController* BattleStage::enemyController() {
     mScreen->view();
-    return mTopController ? static_cast<KUViewController*>(mTopController) : mScreen;
+    return mTopController ? static_cast<KUViewController*>(mTopController.get()) : mScreen;
 }
 
 void BattleStage::setBackgroundImage(KGTexture* texture) {
-    if (texture) {
-        texture->retain();
-    }
-    if (mBackgroundTexture) {
-        mBackgroundTexture->release();
-    }
     mBackgroundTexture = texture;
     if (mBackgroundView) {
         nameBackgroundForEnemies();
@@ -97,9 +90,8 @@ BattleFieldController* BattleStage::fieldController() const {
 
 void BattleStage::giveField(Battle* battle) {
     if (battle && !battle->fieldController()) {
-        BattleFieldController* field = new BattleFieldController(battle);
+        auto field = KFRef<BattleFieldController>::adopt(new BattleFieldController(battle));
         battle->setFieldController(field);
-        field->release();
     }
 }
 
@@ -156,10 +148,9 @@ void BattleStage::duplicateEnemyRow(KUView* top) {
         enemies->setHidden(false);
     } else if (enemies && floating) {
         enemies->setHidden(true);
-        DuplicateView* duplicate = new DuplicateView(enemies);
+        auto duplicate = KFRef<DuplicateView>::adopt(new DuplicateView(enemies));
         duplicate->setFollowsSourceFrame(true);
         floating->addSubview(duplicate);
-        duplicate->release();
     }
 }
 
@@ -226,7 +217,4 @@ void BattleStage::update(float elapsed) {
 
 BattleStage::~BattleStage() {
     setBackgroundImage(nullptr);
-    if (mTopController) {
-        mTopController->release();
-    }
 }

@@ -7,6 +7,7 @@
 // the main screen. The screen loads, places and steps it; scripts that start a battle set its
 // background; the combatant selector finds the field's controller here.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class Battle;
 class BattleFieldController;
@@ -78,8 +79,8 @@ private:
     void duplicateEnemyRow(KUView* top);
 
     BattleViewController* mScreen;
-    ScriptableViewController* mTopController;
-    KGTexture* mBackgroundTexture;
+    KFRef<ScriptableViewController> mTopController;
+    KFRef<KGTexture> mBackgroundTexture;
     KUImageView* mBackgroundView;
     KUView* mEnemyViewContainer;
 };

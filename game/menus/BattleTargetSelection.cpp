@@ -1,6 +1,7 @@
 #include "game/menus/BattleTargetSelection.h"
 
 #include "app/audio/AudioEngine.h"
+#include "foundation/KFRef.h"
 #include "game/menus/BattleCommandMenu.h"
 #include "game/menus/BattleConsole.h"
 #include "game/menus/BattleViewController.h"
@@ -26,8 +27,8 @@ void BattleTargetSelection::chooseTarget(BattleCommand* command, bool allowsDead
     }
     dropSelector();
     bool hostile = command->isHostile();
-    mSelector = new CombatantSelectorViewController(hostile ? roster->enemies() : roster->partyMembers(), mScreen,
-                                                    !hostile, hostile);
+    mSelector = KFRef<CombatantSelectorViewController>::adopt(new CombatantSelectorViewController(
+        hostile ? roster->enemies() : roster->partyMembers(), mScreen, !hostile, hostile));
     if (hostile) {
         mSelector->setHeaderText(KFString("Select target"));
     }
@@ -39,11 +40,9 @@ void BattleTargetSelection::chooseTarget(BattleCommand* command, bool allowsDead
 }
 
 void BattleTargetSelection::dropSelector() {
-    if (CombatantSelectorViewController* selector = mSelector) {
-        mSelector = nullptr;
+    if (KFRef<CombatantSelectorViewController> selector = std::move(mSelector)) {
         selector->setDelegate(nullptr);
         selector->dismiss(false);
-        selector->release();
     }
 }
 
@@ -69,7 +68,7 @@ void BattleTargetSelection::combatantHighlighted(CombatantSelectorViewController
 void BattleTargetSelection::combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) {
     BattleCommand* command = selector ? dynamic_cast<BattleCommand*>(selector->userInfo()) : nullptr;
     if (command && mMenu) {
-        command->retain();
+        KFRef<BattleCommand> held(command);
         if (combatant) {
             answerTarget(command, combatant);
         } else if (dynamic_cast<BattleCastCommand*>(command)) {
@@ -79,7 +78,6 @@ void BattleTargetSelection::combatantSelected(CombatantSelectorViewController* s
         } else {
             mMenu->offerCommands();
         }
-        command->release();
     }
     if (selector == mSelector) {
         dropSelector();

@@ -7,6 +7,7 @@
 // The command menu asks it for a target; every selector on the battle screen (the inventory's
 // too) tells it what is highlighted.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 #include "game/menus/CombatantListOverlayDelegate.h"
 
 class BattleCommand;
@@ -47,5 +48,5 @@ private:
     BattleViewController* mScreen;
     BattleConsole* mConsole;
     BattleCommandMenu* mMenu;
-    CombatantSelectorViewController* mSelector;
+    KFRef<CombatantSelectorViewController> mSelector;
 };

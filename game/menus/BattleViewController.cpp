@@ -1,6 +1,7 @@
 #include "game/menus/BattleViewController.h"
 
 #include "app/KolvexApplication.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "game/menus/BattleCommandMenu.h"
 #include "game/menus/BattleConsole.h"
@@ -38,14 +39,15 @@ BattleViewController::BattleViewController(const KFString& interfaceFile) : Scri
 // The menu and the target selection answer each other; everyone else is reached one way.
 void BattleViewController::makeCollaborators() {
     mBattle = nullptr;
-    mStage = new BattleStage(this);
-    mConsole = new BattleConsole(this);
-    mStatusStrip = new BattleStatusStrip(this);
-    mTargetSelection = new BattleTargetSelection(this, mConsole);
-    mCommandMenu = new BattleCommandMenu(this, mConsole, mStatusStrip, mTargetSelection);
+    mStage = KFRef<BattleStage>::adopt(new BattleStage(this));
+    mConsole = KFRef<BattleConsole>::adopt(new BattleConsole(this));
+    mStatusStrip = KFRef<BattleStatusStrip>::adopt(new BattleStatusStrip(this));
+    mTargetSelection = KFRef<BattleTargetSelection>::adopt(new BattleTargetSelection(this, mConsole));
+    mCommandMenu = KFRef<BattleCommandMenu>::adopt(
+        new BattleCommandMenu(this, mConsole, mStatusStrip, mTargetSelection));
     mTargetSelection->setCommandMenu(mCommandMenu);
-    mMusic = new BattleMusic();
-    mEnding = new BattleEnding(this);
+    mMusic = KFRef<BattleMusic>::adopt(new BattleMusic());
+    mEnding = KFRef<BattleEnding>::adopt(new BattleEnding(this));
 }
 
 BattleViewController* BattleViewController::sharedController() {
@@ -59,6 +61,8 @@ BattleViewController* BattleViewController::existingSharedController() {
 }
 
 void BattleViewController::setSharedController(BattleViewController* controller) {
+    // Held by hand, not by a holder at namespace scope, whose end at the process's exit would
+    // end the screen after the objects its end reaches.
     if (controller)
         controller->retain();
     if (gSharedBattleScreen)
@@ -301,13 +305,11 @@ void BattleViewController::update(float elapsed) {
 
 // The screen's reference keeps nothing alive: the battle is held until it has ended.
 void BattleViewController::endShownBattle() {
-    if (Battle* battle = mBattle) {
-        battle->retain();
+    if (KFRef<Battle> battle = mBattle) {
         battle->combatants()->removeAllCombatants();
         battle->combatants()->setLocked(false);
         setBattle(nullptr);
         battle->end();
-        battle->release();
     }
 }
 
@@ -332,11 +334,4 @@ BattleViewController::~BattleViewController() {
     updateTextboxImageSet();
     mTargetSelection->dropSelector();
     setBattle(nullptr);
-    mEnding->release();
-    mMusic->release();
-    mCommandMenu->release();
-    mTargetSelection->release();
-    mStatusStrip->release();
-    mConsole->release();
-    mStage->release();
 }

@@ -12,6 +12,7 @@
 // - BattleMusic: the jingle, the battle music and the map's music afterwards;
 // - BattleEnding: the end of the battle queued once, and what it asks of the game around it.
 // What the rules ask of the screen (BattleScreen) is answered by these.
+#include "foundation/KFRef.h"
 #include "game/rules/BattleScreen.h"
 #include "game/world/ScriptableViewController.h"
 
@@ -126,11 +127,12 @@ private:
     void endShownBattle();
 
     Battle* mBattle;
-    BattleStage* mStage;
-    BattleConsole* mConsole;
-    BattleStatusStrip* mStatusStrip;
-    BattleTargetSelection* mTargetSelection;
-    BattleCommandMenu* mCommandMenu;
-    BattleMusic* mMusic;
-    BattleEnding* mEnding;
+    // Made in this order and ended in the reverse, the members' own.
+    KFRef<BattleStage> mStage;
+    KFRef<BattleConsole> mConsole;
+    KFRef<BattleStatusStrip> mStatusStrip;
+    KFRef<BattleTargetSelection> mTargetSelection;
+    KFRef<BattleCommandMenu> mCommandMenu;
+    KFRef<BattleMusic> mMusic;
+    KFRef<BattleEnding> mEnding;
 };

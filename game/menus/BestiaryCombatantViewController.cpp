@@ -56,10 +56,6 @@ BestiaryCombatantViewController::BestiaryCombatantViewController()
       mCombatantImageView(nullptr), mBackgroundImageView(nullptr) {}
 
 void BestiaryCombatantViewController::setCombatants(KFArray* combatants) {
-    if (combatants)
-        combatants->retain();
-    if (mCombatants)
-        mCombatants->release();
     mCombatants = combatants;
 }
 
@@ -103,9 +99,9 @@ void BestiaryCombatantViewController::refresh() {
             label->setText(figure.text(mCombatant));
     }
     if (mPreviousCombatantButton)
-        mPreviousCombatantButton->setHidden(mCombatants == nullptr);
+        mPreviousCombatantButton->setHidden(!mCombatants);
     if (mNextCombatantButton)
-        mNextCombatantButton->setHidden(mCombatants == nullptr);
+        mNextCombatantButton->setHidden(!mCombatants);
     showPictures();
 }
 

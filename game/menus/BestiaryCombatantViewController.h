@@ -3,6 +3,7 @@
 // fighting figures and rewards, its picture over the background of the place it was met.
 // "left" and "right" page to the previous or next kind the party has met, wrapping round.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "ui/KUViewController.h"
 
 class Combatant;
@@ -42,7 +43,7 @@ private:
     KULabel* labelNamed(const char* objectID);
 
     Combatant* mCombatant;
-    KFArray* mCombatants;
+    KFRef<KFArray> mCombatants;
     KUButton* mDismissButton;
     KUButton* mPreviousCombatantButton;
     KUButton* mNextCombatantButton;

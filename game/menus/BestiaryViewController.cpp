@@ -5,6 +5,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "game/menus/BestiaryCell.h"
 #include "game/menus/BestiaryCombatantViewController.h"
 #include "game/rules/Combatant.h"
@@ -36,7 +37,8 @@ BestiaryViewController::BestiaryViewController()
 // are passed over.
 void BestiaryViewController::loadCombatants() {
     KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    KFDictionary* bestiary = dictionaryWithPropertyListFile(environment->pathForResource(KFString("Bestiary.plist")), false);
+    auto bestiary = KFRef<KFDictionary>::adopt(
+        dictionaryWithPropertyListFile(environment->pathForResource(KFString("Bestiary.plist")), false));
     if (!bestiary)
         return;
     KFObject* stories = bestiary->objectForKey("stories");
@@ -50,14 +52,12 @@ void BestiaryViewController::loadCombatants() {
             if (!name || name->objectType() != KFObjectTypeString)
                 continue;
             KFString file = KFString::stringWithFormat("Enemy%s.plist", static_cast<KFString*>(name)->cString());
-            Combatant* kind = new Combatant(environment->pathForResource(file));
+            auto kind = KFRef<Combatant>::adopt(new Combatant(environment->pathForResource(file)));
             mCombatants.addObject(kind);
             if (kind->defeatCount() > 0)
                 mDefeatedKindCount++;
-            kind->release();
         }
     }
-    bestiary->release();
 }
 
 u32 BestiaryViewController::defeatedPercentage() const {
@@ -142,14 +142,12 @@ void BestiaryViewController::openEntry(KFObject* sender) {
         playSound("sfxMenuInvalid");
         return;
     }
-    BestiaryCombatantViewController* entry = new BestiaryCombatantViewController();
+    auto entry = KFRef<BestiaryCombatantViewController>::adopt(new BestiaryCombatantViewController());
     // The page holds a list of its own: this screen may go before it.
-    KFArray* list = new KFArray(mCombatants);
+    auto list = KFRef<KFArray>::adopt(new KFArray(mCombatants));
     entry->setCombatants(list);
-    list->release();
     entry->setCombatant(kind);
     presentViewController(entry, true);
-    entry->release();
 }
 
 void BestiaryViewController::keyDown(u32 keyCode, u32 modifierFlags) {

@@ -3,21 +3,22 @@
 #include <cmath>
 
 #include "app/audio/AudioEngine.h"
+#include "app/input/Controller.h"
 #include "foundation/KFEnvironment.h"
-#include "game/rules/BattleCombatants.h"
+#include "foundation/KFRef.h"
 #include "game/menus/BattleConsole.h"
 #include "game/menus/BattleStage.h"
 #include "game/menus/BattleStatusStrip.h"
 #include "game/menus/BattleTargetSelection.h"
 #include "game/menus/BattleViewController.h"
-#include "game/rules/Combatant.h"
 #include "game/menus/CombatantListOverlayDelegate.h"
 #include "game/menus/CombatantSelectorButton.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/Combatant.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
 #include "game/world/ScriptCaller.h"
 #include "game/world/Sprite.h"
-#include "app/input/Controller.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
@@ -63,15 +64,16 @@ float selectorHitPointRatio(Combatant* combatant) {
 
 CombatantSelectorViewController::CombatantSelectorViewController(const KFArray& candidates,
                                                                  BattleViewController* battleViewController,
-                                                                 bool acceptsPartyMembers, bool acceptsEnemies)
+                                                                 bool acceptsPartyMembers,
+                                                                 bool acceptsEnemies)
     : ScriptableViewController("CombatantList"), mBattleViewController(battleViewController),
       mSavedSelectorParent(nullptr), mFieldInputWasEnabled(false), mFieldTakesTaps(false),
       mCombatantSelectorView(nullptr), mCombatantListView(nullptr), mCombatantTableView(nullptr),
-      mCurrentCombatantButton(nullptr), mDismissButton(nullptr), mHeaderLabel(nullptr), mCandidates(candidates),
-      mAcceptsPartyMembers(acceptsPartyMembers), mAcceptsEnemies(acceptsEnemies), mIncludesDead(false),
-      mShowsStats(false), mListShown(false), mArrangement(Unarranged), mHeaderText("Which party member?"), mHighlightRegion(), mHasHighlightRegion(false),
-      mChosenCombatant(nullptr),
-      mDelegate(nullptr), mUserInfo(nullptr) {
+      mCurrentCombatantButton(nullptr), mDismissButton(nullptr), mHeaderLabel(nullptr),
+      mCandidates(candidates), mAcceptsPartyMembers(acceptsPartyMembers), mAcceptsEnemies(acceptsEnemies),
+      mIncludesDead(false), mShowsStats(false), mListShown(false), mArrangement(Unarranged),
+      mHeaderText("Which party member?"), mHighlightRegion(), mHasHighlightRegion(false),
+      mChosenCombatant(nullptr), mDelegate(nullptr) {
     rebuildShownCombatants();
     if (mBattleViewController && mBattleViewController->battleCombatants()) {
         mBattleViewController->battleCombatants()->addListener(this);
@@ -317,7 +319,7 @@ void CombatantSelectorViewController::buildButtons() {
             continue;
         }
         KGTexture* normal = KGTexture::textureNamed("BattleSelectorNormal.png");
-        CombatantSelectorButton* button = new CombatantSelectorButton();
+        auto button = KFRef<CombatantSelectorButton>::adopt(new CombatantSelectorButton());
         button->setName(KFString::stringWithFormat("Enemy%dButton", (int)i));
         button->setForegroundImage(normal, 0);
         button->setForegroundImage(KGTexture::textureNamed("BattleSelectorHighlighted.png"), 2);
@@ -337,7 +339,6 @@ void CombatantSelectorViewController::buildButtons() {
         mCombatantSelectorView->addSubview(button);
         placeButton(button, combatant, position);
         mButtons.setObjectForKey(button, combatant);
-        button->release();
         delay += kSelectorButtonStagger;
     }
 }
@@ -501,13 +502,12 @@ void CombatantSelectorViewController::placeButtonViewOnField() {
         return;
     }
     mSavedSelectorParent = mCombatantSelectorView->superview();
-    mCombatantSelectorView->retain();
+    KFRef<KUView> held(mCombatantSelectorView);
     mCombatantSelectorView->removeFromSuperview();
     field->view()->addSubview(mCombatantSelectorView);
     // Drawn on the field, the arrows still answer to the selector: their taps and the keys while
     // one has the focus go up to it, not to the field's controller.
     mCombatantSelectorView->setParent(mSavedSelectorParent);
-    mCombatantSelectorView->release();
 }
 
 // The field only shows the battle and lets taps through; while the selector takes input and its
@@ -529,10 +529,11 @@ void CombatantSelectorViewController::returnButtonView() {
         return;
     }
     setFieldTakesTaps(false);
-    mCombatantSelectorView->retain();
-    mCombatantSelectorView->removeFromSuperview();
-    mSavedSelectorParent->addSubview(mCombatantSelectorView);
-    mCombatantSelectorView->release();
+    {
+        KFRef<KUView> held(mCombatantSelectorView);
+        mCombatantSelectorView->removeFromSuperview();
+        mSavedSelectorParent->addSubview(mCombatantSelectorView);
+    }
     mSavedSelectorParent = nullptr;
 }
 
@@ -699,9 +700,8 @@ void CombatantSelectorViewController::focusCombatant(Combatant* combatant) {
 // A script answering a cue may drop the last reference to the selector, and to the combatant
 // it hands on: both are held until the selector has asked to leave.
 void CombatantSelectorViewController::finishWith(Combatant* combatant) {
-    retain();
-    if (combatant)
-        combatant->retain();
+    KFRef<CombatantSelectorViewController> self(this);
+    KFRef<Combatant> held(combatant);
     mChosenCombatant = combatant;
     if (!combatant) {
         if (ScriptCaller* cues = scriptHandler())
@@ -713,9 +713,6 @@ void CombatantSelectorViewController::finishWith(Combatant* combatant) {
         mDelegate->combatantChosen(this, mChosenCombatant);
     }
     dismiss(true);
-    if (combatant)
-        combatant->release();
-    release();
 }
 
 void CombatantSelectorViewController::deselectAllButtons() {
@@ -838,23 +835,16 @@ void CombatantSelectorViewController::tableViewDidSelectCoordinate(KUTableView* 
     }
     Combatant* combatant = static_cast<Combatant*>(mShownCombatants.objectAtIndex((u32)coordinate.row));
     // Held: choosing may end the last reference the shown list had.
-    combatant->retain();
+    KFRef<Combatant> held(combatant);
     if (!usesControllerInterface() && table && table->numberOfSelectedCoordinates() > 0) {
         if (KUTableCell* cell = table->selectedCellAtIndex(0)) {
             cell->activate();
         }
     }
     focusCombatant(combatant);
-    combatant->release();
 }
 
 void CombatantSelectorViewController::setUserInfo(KFObject* userInfo) {
-    if (userInfo) {
-        userInfo->retain();
-    }
-    if (mUserInfo) {
-        mUserInfo->release();
-    }
     mUserInfo = userInfo;
 }
 

@@ -7,6 +7,7 @@
 // once the selector has gone.
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/rules/BattleCombatantsListener.h"
 #include "game/world/ScriptableViewController.h"
 #include "ui/KUTableView.h"
@@ -148,5 +149,5 @@ private:
     bool mHasHighlightRegion;
     Combatant* mChosenCombatant;
     CombatantListOverlayDelegate* mDelegate;
-    KFObject* mUserInfo;
+    KFRef<KFObject> mUserInfo;
 };

@@ -2,11 +2,11 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFNumber.h"
-#include "game/menus/MenuHost.h"
-#include "game/menus/TextboxPresentation.h"
-#include "game/rules/Party.h"
+#include "foundation/KFRef.h"
 #include "game/menus/InventoryViewController.h"
 #include "game/menus/ItemTableController.h"
+#include "game/menus/MenuHost.h"
+#include "game/menus/TextboxPresentation.h"
 #include "game/rules/CraftingRecipe.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Inventory.h"
@@ -56,9 +56,8 @@ void CraftingOverlayViewController::craftResult(Item* item) {
     GameVariables* variables = GameVariables::sharedGameVariables();
     KFObject* stored = variables->variableForKey(KFString(kCountKey));
     s32 count = (stored && stored->objectType() == KFObjectTypeNumber ? static_cast<KFNumber*>(stored)->intValue() : 0) + 1;
-    KFNumber* number = new KFNumber(int(count));
+    auto number = KFRef<KFNumber>::adopt(new KFNumber(int(count)));
     variables->setOwnVariableForKey(number, KFString(kCountKey));
-    number->release();
     const struct {
         s32 count;
         const char* name;
@@ -143,12 +142,11 @@ void CraftingOverlayViewController::extraItemChosen(s32) {
     if (!mParty) {
         return;
     }
-    InventoryViewController* inventory = new InventoryViewController(mParty->inventory());
+    auto inventory = KFRef<InventoryViewController>::adopt(new InventoryViewController(mParty->inventory()));
     inventory->setDelegate(this);
     inventory->setParty(mParty);
     inventory->setUsableItemType(-1);
     presentViewController(inventory, true);
-    inventory->release();
 }
 
 void CraftingOverlayViewController::extraItemHighlighted(KUTableCell*, s32 row) {

@@ -3,9 +3,6 @@
 #include "render/KCDrawingFunctions.h"
 
 DuplicateView::DuplicateView(KUView* source) : mSource(source), mFollowsSourceFrame(false), mDrawing(false) {
-    if (mSource) {
-        mSource->retain();
-    }
     setBackgroundColor(0, 0, 0, 0);
 }
 
@@ -76,8 +73,4 @@ KFString DuplicateView::className() const {
     return KFString("DuplicateView");
 }
 
-DuplicateView::~DuplicateView() {
-    if (mSource) {
-        mSource->release();
-    }
-}
+DuplicateView::~DuplicateView() {}

@@ -3,6 +3,7 @@
 // source stays where it is. The battle screen keeps the enemy row, hidden, in the top
 // controller's tree where the field's animations act on it, and shows it above its own views
 // through a duplicate laid exactly over the spot where the row would appear.
+#include "foundation/KFRef.h"
 #include "ui/KUView.h"
 
 class DuplicateView : public KUView {
@@ -26,7 +27,7 @@ public:
 private:
     void followSource();
 
-    KUView* mSource;
+    KFRef<KUView> mSource;
     bool mFollowsSourceFrame;
     // Set while the source draws: a source that holds its own duplicate would recurse forever.
     bool mDrawing;

@@ -1,6 +1,7 @@
 #include "game/menus/EquipmentViewController.h"
 
 #include "app/audio/AudioEngine.h"
+#include "foundation/KFRef.h"
 #include "game/menus/InventoryViewController.h"
 #include "game/menus/MemberStepping.h"
 #include "game/rules/Combatant.h"
@@ -124,7 +125,7 @@ InventoryViewController* EquipmentViewController::openPlace(u32 place) {
     Inventory* inventory = mParty ? mParty->inventory() : nullptr;
     if (place >= kPlaceCount || !inventory || !mCombatant)
         return nullptr;
-    InventoryViewController* list = new InventoryViewController(inventory);
+    auto list = KFRef<InventoryViewController>::adopt(new InventoryViewController(inventory));
     list->setDelegate(this);
     list->setParty(mParty);
     list->setCombatant(mCombatant);
@@ -132,7 +133,6 @@ InventoryViewController* EquipmentViewController::openPlace(u32 place) {
     list->setShowsUnequipHeader(true);
     presentViewController(list, true);
     bool presented = list->parentViewController() == this;
-    list->release();
     return presented ? list : nullptr;
 }
 

@@ -2,8 +2,9 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
-#include "game/menus/TextboxPresentation.h"
+#include "foundation/KFRef.h"
 #include "game/menus/OverlayButtonColours.h"
+#include "game/menus/TextboxPresentation.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/world/ScriptCaller.h"
@@ -57,13 +58,12 @@ void InnOverlayViewController::leave() {
 
 void InnOverlayViewController::finish(const char* cue) {
     // A script answering a cue may drop the last reference to the inn.
-    retain();
+    KFRef<InnOverlayViewController> self(this);
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue(cue, false, nullptr, false);
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue("onDismiss", false, nullptr, false);
     dismiss(true);
-    release();
 }
 
 void InnOverlayViewController::performAction(KFObject* sender, u32 controlEvents) {

@@ -1,18 +1,19 @@
 #include "game/menus/InventoryViewController.h"
 
 #include "app/audio/AudioEngine.h"
+#include "app/input/Controller.h"
 #include "foundation/KFEasingFunction.h"
-#include "game/menus/TextboxPresentation.h"
+#include "foundation/KFRef.h"
+#include "game/menus/CombatantSelectorViewController.h"
 #include "game/menus/InventoryViewControllerDelegate.h"
 #include "game/menus/ItemTableController.h"
 #include "game/menus/PageDesign.h"
+#include "game/menus/TextboxPresentation.h"
 #include "game/rules/Combatant.h"
-#include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/Party.h"
 #include "game/rules/Spell.h"
-#include "app/input/Controller.h"
 #include "ui/KUButton.h"
 #include "ui/KUControl.h"
 #include "ui/KUInputActions.h"
@@ -47,9 +48,10 @@ void forgetSelectors(KUViewController* screen) {
 } // namespace
 
 InventoryViewController::InventoryViewController(Inventory* inventory)
-    : ScriptableViewController(KFString("Inventory.kinterface")), mListTableView(nullptr), mDismissButton(nullptr),
-      mDescriptionLabel(nullptr), mItemStatsView(nullptr), mItemStatsLabel(nullptr), mBattleViewController(nullptr),
-      mCombatant(nullptr), mParty(nullptr), mItemTable(new ItemTableController()), mClosing(false),
+    : ScriptableViewController(KFString("Inventory.kinterface")), mListTableView(nullptr),
+      mDismissButton(nullptr), mDescriptionLabel(nullptr), mItemStatsView(nullptr), mItemStatsLabel(nullptr),
+      mBattleViewController(nullptr), mCombatant(nullptr), mParty(nullptr),
+      mItemTable(KFRef<ItemTableController>::adopt(new ItemTableController())), mClosing(false),
       mDelegate(nullptr) {
     mItemTable->setDelegate(this);
     mItemTable->setInventory(inventory);
@@ -155,31 +157,29 @@ void InventoryViewController::itemChosen(ItemTableController* table, Item* item)
 
 void InventoryViewController::useConsumable(Item* item) {
     playSound("sfxMenuSelect");
-    KFArray candidates;
+    auto candidates = KFRef<KFArray>::adopt(new KFArray());
     if (item->targetsEnemies()) {
-        candidates.addObjectsFromArray(mEnemies, false);
+        candidates->addObjectsFromArray(mEnemies, false);
     } else if (mParty) {
-        candidates.addObjectsFromArray(mParty->activeCombatants(), false);
+        candidates->addObjectsFromArray(mParty->activeCombatants(), false);
     }
-    if (candidates.count() == 0) {
+    if (candidates->count() == 0) {
         showRefusal(KFString("Can't use here!"), 32);
         return;
     }
-    if (mDelegate && (!item->needsTarget() || candidates.count() == 1)) {
-        retain();
-        mDelegate->itemUsed(this, item, static_cast<Combatant*>(candidates.objectAtIndex(0)));
-        release();
+    if (mDelegate && (!item->needsTarget() || candidates->count() == 1)) {
+        KFRef<InventoryViewController> self(this);
+        mDelegate->itemUsed(this, item, static_cast<Combatant*>(candidates->objectAtIndex(0)));
         return;
     }
-    CombatantSelectorViewController* selector =
-        new CombatantSelectorViewController(candidates, mBattleViewController, false, false);
+    auto selector = KFRef<CombatantSelectorViewController>::adopt(
+        new CombatantSelectorViewController(*candidates, mBattleViewController, false, false));
     selector->setShowsStats(true);
     Spell* spell = item->spell();
     selector->setIncludesDead(spell && (spell->type() & kTargetsDead) != 0);
     selector->setUserInfo(item);
     selector->setDelegate(this);
     presentViewController(selector, true);
-    selector->release();
 }
 
 void InventoryViewController::equipItem(Item* item) {
@@ -277,7 +277,7 @@ bool InventoryViewController::becomeFirstResponder() {
 }
 
 void InventoryViewController::close() {
-    retain();
+    KFRef<InventoryViewController> self(this);
     playSound("sfxMenuSelect");
     if (KUViewController* parent = parentViewController()) {
         parent->dismissViewController(this, true);
@@ -285,7 +285,6 @@ void InventoryViewController::close() {
     if (mDelegate) {
         mDelegate->inventoryDismissed(this);
     }
-    release();
 }
 
 void InventoryViewController::performAction(KFObject* sender, u32 controlEvents) {
@@ -320,5 +319,4 @@ InventoryViewController::~InventoryViewController() {
     forgetSelectors(this);
     mItemTable->setTableView(nullptr);
     mItemTable->setDelegate(nullptr);
-    mItemTable->release();
 }

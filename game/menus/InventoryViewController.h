@@ -5,8 +5,9 @@
 // what the chosen item may do, picks the target (through the combatant selector when one must
 // be chosen) and hands the result to its owner, who carries it out.
 #include "foundation/KFArray.h"
-#include "game/menus/ItemTableControllerDelegate.h"
+#include "foundation/KFRef.h"
 #include "game/menus/CombatantListOverlayDelegate.h"
+#include "game/menus/ItemTableControllerDelegate.h"
 #include "game/world/ScriptableViewController.h"
 
 class BattleViewController;
@@ -96,7 +97,7 @@ private:
     Combatant* mCombatant;
     Party* mParty;
     KFArray mEnemies;
-    ItemTableController* mItemTable;
+    KFRef<ItemTableController> mItemTable;
     bool mClosing;
     InventoryViewControllerDelegate* mDelegate;
 };

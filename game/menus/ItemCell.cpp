@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "foundation/KFRef.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "graphics/KGFont.h"
@@ -12,11 +13,7 @@ const char* const ItemCell::ReuseIdentifier = "ItemCell";
 
 namespace {
 
-template <class T> void replaceRetained(T*& slot, T* value) {
-    if (value)
-        value->retain();
-    if (slot)
-        slot->release();
+template <class T> void replaceRetained(KFRef<T>& slot, T* value) {
     slot = value;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // ItemCell: one row of an item list: the item's name and, on the right, its count in the
 // inventory, its price, or both. A disabled row is drawn at half grey.
+#include "foundation/KFRef.h"
 #include "ui/KUTableCell.h"
 
 class Inventory;
@@ -48,14 +49,14 @@ private:
     // included), and the name gives way to it.
     void fitCostLabel();
 
-    Item* mItem;
+    KFRef<Item> mItem;
     u32 mPrice;
     KULabel* mNameLabel;
     KULabel* mCostLabel;
     // The labels' frames as the interface made them.
     KFRect mNameFrame;
     KFRect mCostFrame;
-    Inventory* mInventory;
+    KFRef<Inventory> mInventory;
     bool mEnabled;
     u32 mDisplayMode;
 };

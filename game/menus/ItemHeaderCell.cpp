@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "foundation/KFRef.h"
 #include "game/menus/ItemTableController.h"
 #include "ui/KUButton.h"
 #include "ui/KUControl.h"
@@ -20,8 +21,9 @@ bool isShown(KUButton* button) {
 } // namespace
 
 ItemHeaderCell::ItemHeaderCell(KUTableView* tableView)
-    : KUTableCell(ReuseIdentifier, tableView, "ItemHeaderCell"), mFilterButtons(new KFArray()),
-      mLastSelectedButton(nullptr), mMode(0), mItemTableController(nullptr), mHandingFocusBack(false) {
+    : KUTableCell(ReuseIdentifier, tableView, "ItemHeaderCell"),
+      mFilterButtons(KFRef<KFArray>::adopt(new KFArray())), mLastSelectedButton(nullptr), mMode(0),
+      mItemTableController(nullptr), mHandingFocusBack(false) {
     mOrganizeButton = dynamic_cast<KUButton*>(viewWithObjectID("organizeButton"));
     mUnequipButton = dynamic_cast<KUButton*>(viewWithObjectID("unequipButton"));
     for (const char* objectID : kFilterButtonIDs) {
@@ -141,6 +143,4 @@ KFString ItemHeaderCell::className() const {
     return "ItemHeaderCell";
 }
 
-ItemHeaderCell::~ItemHeaderCell() {
-    mFilterButtons->release();
-}
+ItemHeaderCell::~ItemHeaderCell() = default;

@@ -3,6 +3,7 @@
 // (equipment screens only) and one filter button per item type, each tagged with the type it
 // shows (−1 for every type). Selecting the row hands the focus to the button last used.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "ui/KUTableCell.h"
 
 class ItemTableController;
@@ -45,7 +46,7 @@ private:
 
     KUButton* mOrganizeButton;
     KUButton* mUnequipButton;
-    KFArray* mFilterButtons;
+    KFRef<KFArray> mFilterButtons;
     KUButton* mLastSelectedButton;
     u32 mMode;
     ItemTableController* mItemTableController;

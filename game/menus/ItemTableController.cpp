@@ -2,6 +2,7 @@
 
 #include "app/input/Controller.h"
 #include "foundation/KFEasingFunction.h"
+#include "foundation/KFRef.h"
 #include "game/menus/ItemCell.h"
 #include "game/menus/ItemHeaderCell.h"
 #include "game/menus/ItemTableControllerDelegate.h"
@@ -78,11 +79,10 @@ void showPanelFor(Item* item, KULabel* statsLabel, KUView* statsView, s32 usable
 // wear the item.
 void showMemberSprite(KUView* parent, Combatant* member, bool canWear) {
     if (parent->subviews().count() == 0 && member->actor().length() > 0) {
-        Sprite* sprite = new Sprite(member->actor());
+        auto sprite = KFRef<Sprite>::adopt(new Sprite(member->actor()));
         sprite->setAnimationNamed("walkSouth", -1, false);
         sprite->setOrigin(kSpriteInset, kSpriteInset);
         parent->addSubview(sprite);
-        sprite->release();
         parent->setClipsToBounds(true);
     }
     parent->setAlpha(canWear ? 1.0f : 0.5f);
@@ -123,9 +123,10 @@ void compareForMember(KUView* statsView, KULabel* statsLabel, u32 slot, Item* it
 } // namespace
 
 ItemTableController::ItemTableController()
-    : mTableView(nullptr), mStatsView(nullptr), mStatsLabel(nullptr), mDescriptionLabel(nullptr), mMode(ModeCount),
-      mItemTypeFilter(-1), mUsableItemType(0), mShowsUnequipHeader(false), mShowsOrganizeHeader(false),
-      mInventory(nullptr), mItems(new KFArray()), mDelegate(nullptr) {}
+    : mTableView(nullptr), mStatsView(nullptr), mStatsLabel(nullptr), mDescriptionLabel(nullptr),
+      mMode(ModeCount), mItemTypeFilter(-1), mUsableItemType(0), mShowsUnequipHeader(false),
+      mShowsOrganizeHeader(false), mInventory(nullptr), mItems(KFRef<KFArray>::adopt(new KFArray())),
+      mDelegate(nullptr) {}
 
 void ItemTableController::setMode(u32 mode) {
     mMode = mode;
@@ -155,9 +156,8 @@ void ItemTableController::setTableView(KUTableView* tableView) {
         tableView->setDelegate(this);
         tableView->setParent(this);
         setParent(tableView->superview());
-        KULabel* empty = emptyListLabel();
+        auto empty = KFRef<KULabel>::adopt(emptyListLabel());
         tableView->setEmptyView(empty);
-        empty->release();
     }
     mTableView = tableView;
 }
@@ -416,5 +416,4 @@ KFString ItemTableController::className() const {
 
 ItemTableController::~ItemTableController() {
     setTableView(nullptr);
-    mItems->release();
 }

@@ -6,6 +6,7 @@
 // how it compares with what the member wears. It sits in the responder chain right after its
 // table view, so the cells' action events reach it. The owner hears through its delegate.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "ui/KUTableView.h"
 
 class Inventory;
@@ -99,6 +100,6 @@ private:
     bool mShowsUnequipHeader;
     bool mShowsOrganizeHeader;
     Inventory* mInventory;
-    KFArray* mItems;
+    KFRef<KFArray> mItems;
     ItemTableControllerDelegate* mDelegate;
 };

@@ -6,6 +6,7 @@
 #include "app/input/Controller.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "game/menus/ListOverlayDelegate.h"
 #include "game/world/ScriptCaller.h"
 #include "ui/KUButton.h"
@@ -98,10 +99,9 @@ bool ListOverlayViewController::takeAnswer() {
 }
 
 void ListOverlayViewController::fireDismissCue(s32 number) {
-    KFNumber* argument = new KFNumber(int(number));
+    auto argument = KFRef<KFNumber>::adopt(new KFNumber(int(number)));
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCueWithArgument(KFString("onDismiss"), argument, false, nullptr, false);
-    argument->release();
 }
 
 // The cue may run any script, even one that lets the host drop the list: it is held until
@@ -110,27 +110,25 @@ void ListOverlayViewController::cancel() {
     if (!takeAnswer()) {
         return;
     }
-    retain();
+    KFRef<ListOverlayViewController> self(this);
     if (mDelegate) {
         mDelegate->listOverlayDidCancel(this);
     }
     fireDismissCue(-1);
     dismiss(true);
-    release();
 }
 
 void ListOverlayViewController::chooseEntry(s32 entryIndex) {
     if (!takeAnswer()) {
         return;
     }
-    retain();
+    KFRef<ListOverlayViewController> self(this);
     AudioEngine::sharedEngine()->playSound(KFString("sfxMenuSelect"));
     if (mDelegate) {
         mDelegate->listOverlayDidSelectIndex(this, entryIndex);
     }
     fireDismissCue(entryIndex + 1);
     dismiss(true);
-    release();
 }
 
 s32 ListOverlayViewController::numberOfRows(KUTableView*) {
@@ -247,13 +245,12 @@ void ListOverlayViewController::keyDown(u32 keyCode, u32 modifierFlags) {
     if (!takeAnswer()) {
         return;
     }
-    retain();
+    KFRef<ListOverlayViewController> self(this);
     AudioEngine::sharedEngine()->playSound(KFString("sfxMenuSelect"));
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue(KFString("onCancel"), false, nullptr, false);
     fireDismissCue(-1);
     dismiss(true);
-    release();
 }
 
 void ListOverlayViewController::viewDidLoad() {
@@ -317,12 +314,6 @@ void ListOverlayViewController::viewDidAppear(bool) {
 }
 
 void ListOverlayViewController::setUserInfo(KFObject* userInfo) {
-    if (userInfo) {
-        userInfo->retain();
-    }
-    if (mUserInfo) {
-        mUserInfo->release();
-    }
     mUserInfo = userInfo;
 }
 

@@ -7,6 +7,7 @@
 // the first choice or cancel while it leaves (a second tap, a key repeat, an owner's
 // cancel) changes nothing.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "game/world/ScriptableViewController.h"
 #include "ui/KUTableView.h"
 
@@ -91,7 +92,7 @@ private:
     KFArray mExtraItems;
     KFArray mEntries;
     ListOverlayDelegate* mDelegate;
-    KFObject* mUserInfo;
+    KFRef<KFObject> mUserInfo;
     bool mAnswered;
     // While the list reselects its row after a reload, the selection is no tap.
     bool mReselecting;

@@ -14,8 +14,8 @@ const float kHoldDuration = 4.0f;
 } // namespace
 
 MonologueViewController::MonologueViewController()
-    : KUViewController(KFString("Monologue")), mLabel(nullptr), mLines(nullptr), mCurrentLine(nullptr),
-      mPhase(PhaseWaiting), mTimer(0.0f), mLevel(0), mDelegate(nullptr) {}
+    : KUViewController(KFString("Monologue")), mLabel(nullptr), mPhase(PhaseWaiting), mTimer(0.0f), mLevel(0),
+      mDelegate(nullptr) {}
 
 KFString MonologueViewController::className() const {
     return KFString("MonologueViewController");
@@ -26,12 +26,6 @@ float MonologueViewController::greyOfLevel(s32 level) {
 }
 
 void MonologueViewController::setLines(KFArray* lines) {
-    if (lines) {
-        lines->retain();
-    }
-    if (mLines) {
-        mLines->release();
-    }
     mLines = lines;
 }
 
@@ -39,15 +33,11 @@ void MonologueViewController::setLines(KFArray* lines) {
 
 // Save data may hold anything under "introText": what is not a string is no line.
 void MonologueViewController::takeNextLine() {
-    if (mCurrentLine) {
-        mCurrentLine->release();
-        mCurrentLine = nullptr;
-    }
+    mCurrentLine = nullptr;
     while (mLines && mLines->count() > 0 && !mCurrentLine) {
         KFObject* line = mLines->objectAtIndex(0);
         if (line->objectType() == KFObjectTypeString) {
             mCurrentLine = static_cast<KFString*>(line);
-            mCurrentLine->retain();
         }
         mLines->removeObjectAtIndex(0);
     }
@@ -79,7 +69,6 @@ void MonologueViewController::update(float elapsed) {
             if (mLabel) {
                 mLabel->setText(*mCurrentLine);
             }
-            mCurrentLine->release();
             mCurrentLine = nullptr;
             mPhase = PhaseFadingIn;
         }
@@ -181,8 +170,6 @@ void MonologueViewController::viewDidDisappear(bool) {
 }
 
 MonologueViewController::~MonologueViewController() {
+    // The lines go before the line taken, which the members' order would not do.
     setLines(nullptr);
-    if (mCurrentLine) {
-        mCurrentLine->release();
-    }
 }

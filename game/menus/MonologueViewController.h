@@ -5,6 +5,7 @@
 // controller it asks its delegate to start the chapter there, or, presented over a game, leaves
 // and tells its delegate.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "ui/KUViewController.h"
 
 class KULabel;
@@ -50,9 +51,9 @@ private:
     void endLineEarly();
 
     KULabel* mLabel;
-    KFArray* mLines;
+    KFRef<KFArray> mLines;
     // The line taken from the array and not yet on the label; null when none waits.
-    KFString* mCurrentLine;
+    KFRef<KFString> mCurrentLine;
     s32 mPhase;
     float mTimer;
     s32 mLevel;

@@ -14,10 +14,11 @@
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "game/menus/MenuHost.h"
-#include "game/menus/OverscanAdjustmentViewController.h"
 #include "game/menus/OptionsKeySequences.h"
+#include "game/menus/OverscanAdjustmentViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/ItemLibrary.h"
@@ -64,9 +65,8 @@ KFSettings* settings() {
 KFArray* sequenceOf(const u32* codes, u32 count) {
     KFArray* sequence = new KFArray();
     for (u32 i = 0; i < count; i++) {
-        KFNumber* code = new KFNumber((unsigned int)codes[i]);
+        auto code = KFRef<KFNumber>::adopt(new KFNumber((unsigned int)codes[i]));
         sequence->addObject(code);
-        code->release();
     }
     return sequence;
 }
@@ -125,13 +125,14 @@ void setGift(KUButton* button, const char* format, s32 amount) {
 
 OptionsViewController::OptionsViewController()
     : KUViewController(KFString("Options")),
-      mDebugMenuSequence(sequenceOf(optionskeys::kDebugMenuSequence, 14)),
-      mHandheldModeSequence(sequenceOf(optionskeys::kHandheldModeSequence, 8)), mDismissButton(nullptr),
-      mScrollView(nullptr), mSoundEffectsVolumeSlider(nullptr), mMusicVolumeSlider(nullptr), mTextSpeedSlider(nullptr),
-      mRetroGraphicsSwitch(nullptr), mRetroMusicSwitch(nullptr), mVisibleMonstersSwitch(nullptr),
-      mFullScreenSwitch(nullptr), mKeyConfigurationButton(nullptr), mAchievementsButton(nullptr),
-      mOverscanButton(nullptr), mVirtualControllerSwitch(nullptr), mDebugGiveExperienceButton(nullptr),
-      mDebugGiveGoldButton(nullptr), mDebugGiveCaptureNetButton(nullptr), mDebugDisableBattlesSwitch(nullptr),
+      mDebugMenuSequence(KFRef<KFArray>::adopt(sequenceOf(optionskeys::kDebugMenuSequence, 14))),
+      mHandheldModeSequence(KFRef<KFArray>::adopt(sequenceOf(optionskeys::kHandheldModeSequence, 8))),
+      mDismissButton(nullptr), mScrollView(nullptr), mSoundEffectsVolumeSlider(nullptr),
+      mMusicVolumeSlider(nullptr), mTextSpeedSlider(nullptr), mRetroGraphicsSwitch(nullptr),
+      mRetroMusicSwitch(nullptr), mVisibleMonstersSwitch(nullptr), mFullScreenSwitch(nullptr),
+      mKeyConfigurationButton(nullptr), mAchievementsButton(nullptr), mOverscanButton(nullptr),
+      mVirtualControllerSwitch(nullptr), mDebugGiveExperienceButton(nullptr), mDebugGiveGoldButton(nullptr),
+      mDebugGiveCaptureNetButton(nullptr), mDebugDisableBattlesSwitch(nullptr),
       mDebugPerformanceSwitch(nullptr), mDebugBuildTimeLabel(nullptr) {}
 
 void OptionsViewController::viewDidLoad() {
@@ -348,9 +349,9 @@ void OptionsViewController::buttonPressed(KUView* button) {
     } else if (button == mAchievementsButton) {
         openAchievements();
     } else if (button == mOverscanButton) {
-        OverscanAdjustmentViewController* overscan = new OverscanAdjustmentViewController();
+        auto overscan =
+            KFRef<OverscanAdjustmentViewController>::adopt(new OverscanAdjustmentViewController());
         presentViewController(overscan, false);
-        overscan->release();
     } else if (button == mDebugGiveExperienceButton) {
         giveExperience();
     } else if (button == mDebugGiveGoldButton) {
@@ -392,12 +393,11 @@ void OptionsViewController::giveCaptureNet() {
 }
 
 void OptionsViewController::openKeyConfiguration() {
-    KeyConfigurationViewController* keys = new KeyConfigurationViewController();
+    auto keys = KFRef<KeyConfigurationViewController>::adopt(new KeyConfigurationViewController());
     for (const KeyAction& entry : kConfigurableActions)
         keys->addAction(KFString("-"), KFString(entry.action), KFString(entry.title));
     keys->setTitleForCategory(KFString("-"), KFString("Keys"));
     presentViewController(keys, false);
-    keys->release();
 }
 
 void OptionsViewController::openAchievements() {
@@ -416,14 +416,13 @@ void OptionsViewController::copyMapToClipboard() {
     if (!map)
         return;
     KFDictionary state = map->stateDictionary();
-    KFData* json = dataWithPropertyList(&state, KFPropertyListFormatJSON);
+    auto json = KFRef<KFData>::adopt(dataWithPropertyList(&state, KFPropertyListFormatJSON));
     if (!json)
         return;
-    KFString* text = new KFString(json->bytes(), json->length(), KFStringEncodingUTF8);
-    json->release();
+    auto text = KFRef<KFString>::adopt(new KFString(json->bytes(), json->length(), KFStringEncodingUTF8));
+    json = nullptr;
     if (KFClipboard* clipboard = KFClipboard::clipboardWithName(KFString("vlmap")))
         clipboard->setObjectForType(text, KFString("public.utf8-plain-text"));
-    text->release();
 }
 
 void OptionsViewController::keySequenceTyped(KFObject* origin, const KFArray& sequence) {
@@ -483,6 +482,4 @@ OptionsViewController::~OptionsViewController() {
     KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
     removeKeySequence(mDebugMenuSequence);
     removeKeySequence(mHandheldModeSequence);
-    mDebugMenuSequence->release();
-    mHandheldModeSequence->release();
 }

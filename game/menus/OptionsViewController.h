@@ -5,6 +5,7 @@
 // Every change is applied at once and stored in the settings, which are written to disk when
 // the page has gone. Two hidden arrow-key sequences toggle the debug rows and the handheld look.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "ui/KUViewController.h"
 
 class KUButton;
@@ -68,8 +69,8 @@ private:
     void copyMapToClipboard();
     KUView* row(const char* objectID);
 
-    KFArray* mDebugMenuSequence;
-    KFArray* mHandheldModeSequence;
+    KFRef<KFArray> mDebugMenuSequence;
+    KFRef<KFArray> mHandheldModeSequence;
     KUButton* mDismissButton;
     KUScrollView* mScrollView;
     KUSlider* mSoundEffectsVolumeSlider;

@@ -3,6 +3,7 @@
 #include "app/KolvexApplication.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
 #include "game/menus/OverscanAdjustmentViewControllerDelegate.h"
 #include "ui/KUInputActions.h"
@@ -102,10 +103,9 @@ void OverscanAdjustmentViewController::applyOverscan() {
 
 void OverscanAdjustmentViewController::confirm() {
     applyOverscan();
-    KFDictionary* stored = dictionaryWithSize(mOverscan);
+    auto stored = KFRef<KFDictionary>::adopt(dictionaryWithSize(mOverscan));
     KFSettings* settings = KFSettings::sharedSettings();
     settings->setObjectForKey(stored, KFString("overscanAdjustment"));
-    stored->release();
     KUViewController* presenter = parentViewController();
     // Over the title menu (above the menus, so known by its class's name) the adjustment is
     // written at once: no screen that saves settings follows it there.
@@ -113,14 +113,13 @@ void OverscanAdjustmentViewController::confirm() {
         settings->save(true);
     }
     // Dismissal may drop the presenter's last reference to this screen.
-    retain();
+    KFRef<OverscanAdjustmentViewController> self(this);
     if (presenter) {
         presenter->dismissViewController(this, false);
     }
     if (mDelegate) {
         mDelegate->overscanAdjustmentDidFinish(this);
     }
-    release();
 }
 
 OverscanAdjustmentViewController::~OverscanAdjustmentViewController() {}

@@ -6,6 +6,7 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFRef.h"
 #include "game/menus/MenuHost.h"
 #include "game/menus/OverlayButtonColours.h"
 #include "game/world/ScriptCaller.h"
@@ -45,9 +46,7 @@ void autosaveGame() {
 PriestOverlayViewController::PriestOverlayViewController(SaveManager* manager)
     : ScriptableViewController(interfacePath(managerOrShared(manager))), mRecordButton(nullptr),
       mLeaveButton(nullptr), mCloudButton(nullptr), mRespawnMessage(kDefaultRespawnMessage),
-      mSaveManager(managerOrShared(manager)), mCloudAlert(nullptr) {
-    mSaveManager->retain();
-}
+      mSaveManager(managerOrShared(manager)) {}
 
 void PriestOverlayViewController::setRespawnMessage(const KFString& message) {
     mRespawnMessage = message;
@@ -65,14 +64,13 @@ void PriestOverlayViewController::record() {
     if (!game)
         return;
     // A game that cannot save answers at once with a cancel, whose cue may take the priest away.
-    retain();
+    KFRef<PriestOverlayViewController> self(this);
     game->updateSaveData(kRespawnHere, nullptr, mRespawnMessage);
     game->commitSaveData(this);
     // The slot screen takes over, and whichever way it ends the priest goes with it: his panel
     // would otherwise show through the dimmed gaps between its rows.
     if (SaveManager::sharedManager()->delegate() == this && isViewLoaded())
         view()->setHidden(true);
-    release();
 }
 
 void PriestOverlayViewController::leave() {
@@ -82,14 +80,13 @@ void PriestOverlayViewController::leave() {
 
 void PriestOverlayViewController::finish(const char* cue) {
     // A script answering a cue may drop the last reference to the priest.
-    retain();
+    KFRef<PriestOverlayViewController> self(this);
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue(cue, false, nullptr, false);
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue("onDismiss", false, nullptr, false);
     dismiss(true);
     releaseSaveManager();
-    release();
 }
 
 void PriestOverlayViewController::releaseSaveManager() {
@@ -106,10 +103,9 @@ void PriestOverlayViewController::loadFinished(SaveManager*, KFData*) {
 }
 
 void PriestOverlayViewController::saveFinished(SaveManager*, KFData*) {
-    retain();
+    KFRef<PriestOverlayViewController> self(this);
     finish("onSuccess");
     autosaveGame();
-    release();
 }
 
 // --- The cloud -------------------------------------------------------------------------------
@@ -118,10 +114,10 @@ void PriestOverlayViewController::askForCloudSave() {
     playSelectSound();
     if (mCloudAlert)
         return;
-    mCloudAlert = new KUAlertView(mSaveManager->cloudServiceName(),
-                                  "Save this game to the cloud? This will overwrite any other cloud-saved game you "
-                                  "have. Are you sure?",
-                                  this, "NO", "YES", false);
+    mCloudAlert.resetAdopting(new KUAlertView(
+        mSaveManager->cloudServiceName(),
+        "Save this game to the cloud? This will overwrite any other cloud-saved game you have. Are you sure?",
+        this, "NO", "YES", false));
     mCloudAlert->setName(kCloudAlertName);
     mCloudAlert->setTag(0);
     mCloudAlert->setSelectedButtonIndex(mCloudAlert->hasCancelButton() ? 1 : 0);
@@ -129,9 +125,8 @@ void PriestOverlayViewController::askForCloudSave() {
 }
 
 void PriestOverlayViewController::didDismissWithButtonIndex(KUAlertView* alert, int index) {
-    if (!alert || alert != mCloudAlert || !alert->name().isEqualToCString(kCloudAlertName))
+    if (!alert || alert != mCloudAlert.get() || !alert->name().isEqualToCString(kCloudAlertName))
         return;
-    mCloudAlert->release();
     mCloudAlert = nullptr;
     if (index == 1) {
         storeInCloud();
@@ -142,18 +137,18 @@ void PriestOverlayViewController::didDismissWithButtonIndex(KUAlertView* alert, 
 
 void PriestOverlayViewController::storeInCloud() {
     MenuHost* game = MenuHost::currentHost();
-    KFData* data = game ? game->updatedSaveData(kRespawnHere, nullptr, mRespawnMessage) : nullptr;
-    retain();
+    auto data =
+        KFRef<KFData>::adopt(game ? game->updatedSaveData(kRespawnHere, nullptr, mRespawnMessage) : nullptr);
+    KFRef<PriestOverlayViewController> self(this);
     if (data) {
         mSaveManager->setDelegate(this);
         mSaveManager->storeCloudSave(data);
-        data->release();
+        data = nullptr;
         autosaveGame();
     } else if (game) {
         // Nothing to store: the player hears why, and the priest goes as after a cancel.
         game->refuseSave(this);
     }
-    release();
 }
 
 // --- Input and lifecycle ---------------------------------------------------------------------
@@ -204,12 +199,9 @@ KFString PriestOverlayViewController::className() const {
 
 PriestOverlayViewController::~PriestOverlayViewController() {
     releaseSaveManager();
-    if (KUAlertView* alert = mCloudAlert) {
-        // Forgotten first, so that the dismissal below is not answered.
-        mCloudAlert = nullptr;
+    // Forgotten first, so that the dismissal below is not answered.
+    if (KFRef<KUAlertView> alert = std::move(mCloudAlert)) {
         if (!alert->isDismissed())
             alert->dismissWithButtonIndex(-1, false, 0, 0);
-        alert->release();
     }
-    mSaveManager->release();
 }

@@ -4,6 +4,7 @@
 // hands it to the save manager's slot screen; with cloud saves a third button stores the game
 // in the cloud. The script hears "onSuccess" or "onCancel", then "onDismiss".
 #include "app/save/SaveManagerDelegate.h"
+#include "foundation/KFRef.h"
 #include "game/world/ScriptableViewController.h"
 #include "ui/KUAlertViewDelegate.h"
 
@@ -56,6 +57,6 @@ private:
     KUButton* mLeaveButton;
     KUButton* mCloudButton;
     KFString mRespawnMessage;
-    SaveManager* mSaveManager;
-    KUAlertView* mCloudAlert;
+    KFRef<SaveManager> mSaveManager;
+    KFRef<KUAlertView> mCloudAlert;
 };

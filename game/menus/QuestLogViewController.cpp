@@ -3,6 +3,7 @@
 #include "app/audio/AudioEngine.h"
 #include "app/input/Controller.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/menus/QuestCell.h"
 #include "game/menus/TaskCell.h"
 #include "ui/KUInputActions.h"
@@ -16,10 +17,9 @@ QuestLogViewController::QuestLogViewController(const KFArray& quests)
     : KUViewController(KFString("QuestLog")), mQuests(quests), mQuestsTableView(nullptr), mTasksTableView(nullptr),
       mDismissing(false) {
     if (mQuests.count() == 0) {
-        KFDictionary* placeholder = new KFDictionary();
+        auto placeholder = KFRef<KFDictionary>::adopt(new KFDictionary());
         placeholder->setStringForKey(KFString("<none>"), KFString("title"));
         mQuests.addObject(placeholder);
-        placeholder->release();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/KFRef.h"
 #include "game/world/ScriptCaller.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
@@ -16,8 +17,7 @@ const float kFontSize = 8.0f;
 const u32 kCentredText = 1;
 } // namespace
 
-ScrollingTextViewController::ScrollingTextViewController()
-    : mRowViews(nullptr), mText(""), mLines(nullptr), mNextLine(0), mFinished(false) {}
+ScrollingTextViewController::ScrollingTextViewController() : mText(""), mNextLine(0), mFinished(false) {}
 
 KFString ScrollingTextViewController::className() const {
     return KFString("ScrollingTextViewController");
@@ -26,10 +26,7 @@ KFString ScrollingTextViewController::className() const {
 void ScrollingTextViewController::setText(const KFString& text) {
     mText = text;
     mNextLine = 0;
-    if (mLines) {
-        mLines->release();
-    }
-    mLines = new KFArray(text.componentsSeparatedByString(KFString("\n")));
+    mLines = KFRef<KFArray>::adopt(new KFArray(text.componentsSeparatedByString(KFString("\n"))));
 }
 
 KFString ScrollingTextViewController::text() const {
@@ -49,10 +46,9 @@ KFArray* ScrollingTextViewController::rowViews() const {
 }
 
 void ScrollingTextViewController::loadView() {
-    KUView* root = new KUView();
+    auto root = KFRef<KUView>::adopt(new KUView());
     root->setBackgroundColor(0.0f, 0.0f, 0.0f, 1.0f);
     setView(root);
-    root->release();
 }
 
 // MARK: Rows
@@ -75,7 +71,7 @@ KUView* ScrollingTextViewController::rowForLine(const KFString& line) {
     }
     float width = view()->size().width - kRowMargin;
     KGFont* font = KGFont::fontNamed(KFString(kFontName), kFontSize);
-    KULabel* label = new KULabel(0.0f, 0.0f, width, kRowHeight);
+    auto label = KFRef<KULabel>::adopt(new KULabel(0.0f, 0.0f, width, kRowHeight));
     label->setFont(font);
     label->setTextAlignment(kCentredText);
     label->setTextColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -83,7 +79,7 @@ KUView* ScrollingTextViewController::rowForLine(const KFString& line) {
     const float unlimited = 4294967296.0f;
     KFSize oneLine = font ? font->sizeOfString(line, KFMakeSize(unlimited, unlimited), false) : KFMakeSize(0, 0);
     if (oneLine.width <= width || oneLine.height <= 0.0f) {
-        return label;
+        return label.take();
     }
     // A line wider than the screen is drawn smaller on one line of its own row: wrapped, it
     // would spill into the rows below.
@@ -93,7 +89,6 @@ KUView* ScrollingTextViewController::rowForLine(const KFString& line) {
     label->setOrigin(0.0f, std::floor((kRowHeight - oneLine.height) * 0.5f));
     label->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
     row->addSubview(label);
-    label->release();
     return row;
 }
 
@@ -101,7 +96,7 @@ bool ScrollingTextViewController::addNextRow() {
     if (mNextLine >= lineCount()) {
         return false;
     }
-    KUView* row = rowForLine(*static_cast<KFString*>(mLines->objectAtIndex(mNextLine)));
+    auto row = KFRef<KUView>::adopt(rowForLine(*static_cast<KFString*>(mLines->objectAtIndex(mNextLine))));
     mNextLine++;
     if (!row) {
         return false;
@@ -117,10 +112,9 @@ bool ScrollingTextViewController::addNextRow() {
     row->setOrigin((screen.width - row->size().width) * 0.5f, y);
     view()->addSubview(row);
     if (!mRowViews) {
-        mRowViews = new KFArray(kRowCapacity);
+        mRowViews = KFRef<KFArray>::adopt(new KFArray(kRowCapacity));
     }
     mRowViews->addObject(row);
-    row->release();
     return true;
 }
 
@@ -156,18 +150,11 @@ void ScrollingTextViewController::update(float elapsed) {
 // The presenter may hold the last reference: the credits keep themselves until the cue is done.
 void ScrollingTextViewController::finish() {
     mFinished = true;
-    retain();
+    KFRef<ScrollingTextViewController> self(this);
     dismiss(true);
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
-    release();
 }
 
-ScrollingTextViewController::~ScrollingTextViewController() {
-    if (mLines) {
-        mLines->release();
-    }
-    if (mRowViews) {
-        mRowViews->release();
-    }
-}
+// The lines go before the rows, in the members' order.
+ScrollingTextViewController::~ScrollingTextViewController() = default;

@@ -4,6 +4,7 @@
 // name instead of a text row. When the last row has left the top the credits leave and fire
 // the cue "onDismiss". They take no input.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "game/world/ScriptableViewController.h"
 
 class KUView;
@@ -41,9 +42,9 @@ private:
     KUView* imageRow(const KFString& command) const;
     void finish();
 
-    KFArray* mRowViews;
+    KFRef<KFArray> mRowViews;
     KFString mText;
-    KFArray* mLines;
+    KFRef<KFArray> mLines;
     u32 mNextLine;
     // Set once the credits have run out: they leave and tell their cue only once.
     bool mFinished;

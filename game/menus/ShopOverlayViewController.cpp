@@ -6,13 +6,14 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
-#include "game/menus/MenuHost.h"
-#include "game/menus/TextboxPresentation.h"
+#include "foundation/KFRef.h"
 #include "game/menus/AmountView.h"
-#include "game/menus/ItemTableController.h"
-#include "game/menus/OverlayButtonColours.h"
-#include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
+#include "game/menus/ItemTableController.h"
+#include "game/menus/MenuHost.h"
+#include "game/menus/OverlayButtonColours.h"
+#include "game/menus/TextboxPresentation.h"
+#include "game/rules/Combatant.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/Party.h"
@@ -87,8 +88,9 @@ void showItemPicture(KUView* panel, const char* objectID, Item* item) {
 
 ShopOverlayViewController::ShopOverlayViewController()
     : ScriptableViewController(KFEnvironment::sharedEnvironment()->pathForResource("Shop.kinterface")),
-      mStock(new Inventory()), mPriceMultiplier(1.0f), mAmountLimit(99), mShowingSellList(false),
-      mBuyTable(new ItemTableController()), mSellTable(new ItemTableController()), mSelectedItem(nullptr),
+      mStock(KFRef<Inventory>::adopt(new Inventory())), mPriceMultiplier(1.0f), mAmountLimit(99),
+      mShowingSellList(false), mBuyTable(KFRef<ItemTableController>::adopt(new ItemTableController())),
+      mSellTable(KFRef<ItemTableController>::adopt(new ItemTableController())), mSelectedItem(nullptr),
       mPanel(PanelModeSelector), mListView(nullptr), mMoneyLabel(nullptr), mDescriptionLabel(nullptr),
       mStatsView(nullptr), mStatsLabel(nullptr), mDoneButton(nullptr), mModeSelectorView(nullptr),
       mBuyItemsButton(nullptr), mSellItemsButton(nullptr), mPurchaseView(nullptr), mPurchaseLabel(nullptr),
@@ -218,9 +220,8 @@ void ShopOverlayViewController::itemHighlighted(ItemTableController*, Item*) {
 }
 
 void ShopOverlayViewController::combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) {
-    if (selector == mSelector) {
+    if (selector == mSelector.get()) {
         mSelector->setDelegate(nullptr);
-        mSelector->release();
         mSelector = nullptr;
     }
     if (combatant && mSelectedItem)
@@ -302,11 +303,10 @@ void ShopOverlayViewController::goBack() {
         return;
     }
     // A script answering the cue may drop the last reference to the shop.
-    retain();
+    KFRef<ShopOverlayViewController> self(this);
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue("onDismiss", false, nullptr, false);
     dismiss(true);
-    release();
 }
 
 void ShopOverlayViewController::sayNotEnoughGold() {
@@ -414,11 +414,11 @@ void ShopOverlayViewController::buy() {
     for (s32 i = 0; i < count && party()->inventory()->addItem(item); i++)
         gold -= unit;
     party()->setGold(gold);
-    KFArray names;
-    names.addObject(item->name());
-    retain();
+    auto names = KFRef<KFArray>::adopt(new KFArray());
+    names->addObject(item->name());
+    KFRef<ShopOverlayViewController> self(this);
     if (ScriptCaller* cues = scriptHandler())
-        cues->callFunctionForCueWithArgument("onPurchase", &names, false, nullptr, false);
+        cues->callFunctionForCueWithArgument("onPurchase", names, false, nullptr, false);
     // Nothing bought leaves nothing to put on: the purchase ends as a cancelled one.
     if (count <= 0 || wearers(item).count() == 0) {
         showList(false, KeepSelection);
@@ -428,7 +428,6 @@ void ShopOverlayViewController::buy() {
             makeFirstResponder(mEquipButton);
     }
     updateMoneyLabel();
-    release();
 }
 
 void ShopOverlayViewController::sell() {
@@ -473,7 +472,8 @@ void ShopOverlayViewController::equip() {
         host = parentViewController();
     if (!host)
         return;
-    mSelector = new CombatantSelectorViewController(candidates, nullptr, true, false);
+    mSelector = KFRef<CombatantSelectorViewController>::adopt(
+        new CombatantSelectorViewController(candidates, nullptr, true, false));
     mSelector->setDelegate(this);
     host->presentViewController(mSelector, true);
 }
@@ -599,12 +599,12 @@ void ShopOverlayViewController::makeAmountViews() {
     for (KUView* parent : {mPurchaseAmountParentView, mSellAmountParentView}) {
         if (!parent)
             continue;
-        AmountView* picker = new AmountView();
+        auto picker = KFRef<AmountView>::adopt(new AmountView());
         picker->setSize(parent->size().width, parent->size().height);
         picker->setDelegate(this);
         parent->addSubview(picker);
+        // The parent holds the picker; the pointer kept is its child's.
         (parent == mPurchaseAmountParentView ? mPurchaseAmountView : mSaleAmountView) = picker;
-        picker->release();
     }
 }
 
@@ -613,7 +613,7 @@ void ShopOverlayViewController::viewDidLoad() {
     lookUpViews();
     if (mStatsView)
         mStatsView->setAlpha(0.0f);
-    for (ItemTableController* table : {mBuyTable, mSellTable}) {
+    for (ItemTableController* table : {mBuyTable.get(), mSellTable.get()}) {
         table->setDescriptionLabel(mDescriptionLabel);
         table->setStatsView(mStatsView);
         table->setStatsLabel(mStatsLabel);
@@ -640,10 +640,9 @@ KFString ShopOverlayViewController::className() const {
 ShopOverlayViewController::~ShopOverlayViewController() {
     if (mSelector) {
         mSelector->setDelegate(nullptr);
-        mSelector->release();
+        mSelector = nullptr;
     }
-    // The tables leave the list view while it still lives.
-    mBuyTable->release();
-    mSellTable->release();
-    mStock->release();
+    // The tables leave the list view while it still lives, the buying one first.
+    mBuyTable = nullptr;
+    mSellTable = nullptr;
 }

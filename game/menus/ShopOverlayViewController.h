@@ -3,9 +3,10 @@
 // list per mode over one list view, a purchase and a sale panel each with a quantity picker,
 // and a panel offering to equip a purchase some active member can wear. Gold and items change
 // in the shared party; the script hears "onPurchase" and "onDismiss".
+#include "foundation/KFRef.h"
 #include "game/menus/AmountViewDelegate.h"
-#include "game/menus/ItemTableControllerDelegate.h"
 #include "game/menus/CombatantListOverlayDelegate.h"
+#include "game/menus/ItemTableControllerDelegate.h"
 #include "game/world/ScriptableViewController.h"
 
 class AmountView;
@@ -104,12 +105,12 @@ private:
     void saySoldOut(Item* item);
     s32 heldCount(const Item* item) const;
 
-    Inventory* mStock;
+    KFRef<Inventory> mStock;
     float mPriceMultiplier;
     u32 mAmountLimit;
     bool mShowingSellList;
-    ItemTableController* mBuyTable;
-    ItemTableController* mSellTable;
+    KFRef<ItemTableController> mBuyTable;
+    KFRef<ItemTableController> mSellTable;
     Item* mSelectedItem;
     Panel mPanel;
     KUTableView* mListView;
@@ -139,5 +140,5 @@ private:
     AmountView* mPurchaseAmountView;
     AmountView* mSaleAmountView;
     // Held while it is up, so that a shop gone first can stop it calling back.
-    CombatantSelectorViewController* mSelector;
+    KFRef<CombatantSelectorViewController> mSelector;
 };

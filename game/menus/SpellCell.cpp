@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "foundation/KFRef.h"
 #include "game/rules/Spell.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
@@ -29,7 +30,7 @@ KULabel* makeLabel(float x, float width, u32 autoresizing, s32 tag, u32 alignmen
 } // namespace
 
 SpellCell::SpellCell(const KFString& reuseIdentifier, KUTableView* tableView)
-    : KUTableCell(reuseIdentifier, tableView), mSpell(nullptr), mEnabled(false) {
+    : KUTableCell(reuseIdentifier, tableView), mEnabled(false) {
     setSize(208, 20);
     // The row stands on the list's panel; the chosen row wears the menus' own highlighted
     // plate (amber rim, blue fill), cut to the row, instead of the bare selection image.
@@ -40,26 +41,17 @@ SpellCell::SpellCell(const KFString& reuseIdentifier, KUTableView* tableView)
         // the same insets; a list shown before it did must not smear the rim).
         texture->setResizeRegion(2, 2, 2, 2);
     }
-    KUImageView* plate = new KUImageView(texture);
+    auto plate = KFRef<KUImageView>::adopt(new KUImageView(texture));
     plate->setSize(208, 20);
     plate->setAlpha(isSelected() ? 1.0f : 0.0f);
     plate->setAutoresizingMask(0x12);
     plate->setBackgroundColor(0, 0, 0, 0);
     setSelectedBackgroundView(plate);
-    plate->release();
-    for (KULabel* label : {makeLabel(8, 144, 0x12, kNameLabelTag, 0x10), makeLabel(152, 48, 0x11, kCostLabelTag, 0x12)}) {
-        addSubview(label);
-        label->release();
-    }
+    addSubview(KFRef<KULabel>::adopt(makeLabel(8, 144, 0x12, kNameLabelTag, 0x10)));
+    addSubview(KFRef<KULabel>::adopt(makeLabel(152, 48, 0x11, kCostLabelTag, 0x12)));
 }
 
 void SpellCell::setSpell(Spell* spell) {
-    if (spell) {
-        spell->retain();
-    }
-    if (mSpell) {
-        mSpell->release();
-    }
     mSpell = spell;
     setNeedsLayout();
 }

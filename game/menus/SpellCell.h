@@ -1,6 +1,7 @@
 #pragma once
 // SpellCell: one row of the spell list, built in code: the spell's name on the left and its
 // magic-point cost on the right, both grey at half when the spell cannot be cast here.
+#include "foundation/KFRef.h"
 #include "ui/KUTableCell.h"
 
 class Spell;
@@ -26,6 +27,6 @@ public:
     ~SpellCell() override;
 
 private:
-    Spell* mSpell;
+    KFRef<Spell> mSpell;
     bool mEnabled;
 };

@@ -4,12 +4,13 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEasingFunction.h"
-#include "game/menus/TextboxPresentation.h"
+#include "foundation/KFRef.h"
+#include "game/menus/CombatantSelectorViewController.h"
 #include "game/menus/PageDesign.h"
 #include "game/menus/SpellCell.h"
 #include "game/menus/SpellListViewControllerDelegate.h"
+#include "game/menus/TextboxPresentation.h"
 #include "game/rules/Combatant.h"
-#include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Party.h"
 #include "game/rules/Spell.h"
 #include "graphics/KGFont.h"
@@ -273,7 +274,8 @@ void SpellListViewController::viewDidLoad() {
 
 // A member without spells shows one full-size "Empty" button that closes the list.
 void SpellListViewController::makeEmptyButton() {
-    mEmptyButton = new KUButton(0, 0, 480, 320);
+    auto button = KFRef<KUButton>::adopt(new KUButton(0, 0, 480, 320));
+    mEmptyButton = button;
     mEmptyButton->setTitle(KFString("Empty"), 0);
     if (KULabel* title = mEmptyButton->titleLabel()) {
         title->setTextAlignment(0x11);
@@ -286,7 +288,6 @@ void SpellListViewController::makeEmptyButton() {
         mListTableView->setEmptyView(mEmptyButton);
     }
     // The list keeps it; the screen only refers to it.
-    mEmptyButton->release();
     if (!mListTableView) {
         mEmptyButton = nullptr;
     }
@@ -317,7 +318,7 @@ bool SpellListViewController::becomeFirstResponder() {
 }
 
 void SpellListViewController::close() {
-    retain();
+    KFRef<SpellListViewController> self(this);
     playSound("sfxMenuSelect");
     if (KUViewController* parent = parentViewController()) {
         parent->dismissViewController(this, true);
@@ -325,7 +326,6 @@ void SpellListViewController::close() {
     if (mDelegate) {
         mDelegate->spellListDismissed(this);
     }
-    release();
 }
 
 void SpellListViewController::castRow(KUTableCell* cell) {

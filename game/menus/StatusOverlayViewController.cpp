@@ -8,19 +8,20 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
-#include "game/menus/MenuHost.h"
-#include "game/menus/TextboxPresentation.h"
+#include "foundation/KFRef.h"
 #include "game/menus/BestiaryViewController.h"
+#include "game/menus/CombatantSelectorViewController.h"
 #include "game/menus/CombatantStatusViewController.h"
 #include "game/menus/EquipmentViewController.h"
 #include "game/menus/InventoryViewController.h"
 #include "game/menus/ListOverlayViewController.h"
+#include "game/menus/MenuHost.h"
 #include "game/menus/OptionsViewController.h"
 #include "game/menus/QuestLogViewController.h"
 #include "game/menus/SpellListViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
+#include "game/menus/TextboxPresentation.h"
 #include "game/rules/Combatant.h"
-#include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/Party.h"
@@ -222,11 +223,10 @@ void StatusOverlayViewController::refreshMemberSlot(u32 slot) {
 void StatusOverlayViewController::showMemberSprite(KUView* parent, Combatant* member) {
     KFString name = member->actor().stringByDeletingPathExtension("/", ".");
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name.stringByAppendingPathExtension("ksprite"));
-    Sprite* sprite = new Sprite(path);
+    auto sprite = KFRef<Sprite>::adopt(new Sprite(path));
     sprite->setAnimationNamed("walkSouth", -1, false);
     sprite->setOrigin(8, 16);
     parent->addSubview(sprite);
-    sprite->release();
 }
 
 template <class Page> Page* StatusOverlayViewController::topPage() const {
@@ -241,7 +241,6 @@ void StatusOverlayViewController::presentPage(KUViewController* page, const char
     mReplacingPages = false;
     showMode(mode);
     presentViewController(page, true);
-    page->release();
 }
 
 InventoryViewController* StatusOverlayViewController::openInventory() {
@@ -250,7 +249,7 @@ InventoryViewController* StatusOverlayViewController::openInventory() {
     Inventory* items = party() ? party()->inventory() : nullptr;
     if (!items)
         return nullptr;
-    InventoryViewController* page = new InventoryViewController(items);
+    auto page = KFRef<InventoryViewController>::adopt(new InventoryViewController(items));
     page->setDelegate(this);
     page->setParty(party());
     page->setCombatant(mSelectedCombatant);
@@ -258,7 +257,7 @@ InventoryViewController* StatusOverlayViewController::openInventory() {
     page->setShowsOrganizeHeader(true);
     presentPage(page, "items");
     mCurrentModeButton = mItemsButton;
-    return page;
+    return page.get();
 }
 
 // Without a member there are no spells to list.
@@ -267,43 +266,43 @@ SpellListViewController* StatusOverlayViewController::openSpellList(Combatant* c
         return open;
     if (!combatant)
         return nullptr;
-    SpellListViewController* page = new SpellListViewController(combatant);
+    auto page = KFRef<SpellListViewController>::adopt(new SpellListViewController(combatant));
     page->setDelegate(this);
     page->setParty(party());
     page->setAllowsCombatantSwitching(true);
     page->setUsableSpellTypes(SpellListViewController::kFieldSpells);
     presentPage(page, "magic");
     mCurrentModeButton = mMagicButton;
-    return page;
+    return page.get();
 }
 
 EquipmentViewController* StatusOverlayViewController::openEquipment(Combatant* combatant) {
     if (EquipmentViewController* open = topPage<EquipmentViewController>())
         return open;
-    EquipmentViewController* page = new EquipmentViewController(combatant);
+    auto page = KFRef<EquipmentViewController>::adopt(new EquipmentViewController(combatant));
     page->setParty(party());
     presentPage(page, "equip");
     mCurrentModeButton = mEquipmentButton;
-    return page;
+    return page.get();
 }
 
 CombatantStatusViewController* StatusOverlayViewController::openCombatantStatus(Combatant* combatant) {
     if (CombatantStatusViewController* open = topPage<CombatantStatusViewController>())
         return open;
-    CombatantStatusViewController* page = new CombatantStatusViewController(combatant);
+    auto page = KFRef<CombatantStatusViewController>::adopt(new CombatantStatusViewController(combatant));
     page->setParty(party());
     // Its own state: on "main" the page view is hidden under the party panel.
     presentPage(page, "status");
-    return page;
+    return page.get();
 }
 
 OptionsViewController* StatusOverlayViewController::openOptions() {
     if (OptionsViewController* open = topPage<OptionsViewController>())
         return open;
-    OptionsViewController* page = new OptionsViewController();
+    auto page = KFRef<OptionsViewController>::adopt(new OptionsViewController());
     presentPage(page, "options");
     mCurrentModeButton = mOptionsButton;
-    return page;
+    return page.get();
 }
 
 QuestLogViewController* StatusOverlayViewController::openQuestLog() {
@@ -311,19 +310,19 @@ QuestLogViewController* StatusOverlayViewController::openQuestLog() {
         return open;
     MenuHost* game = MenuHost::currentHost();
     KFArray quests = game ? game->quests() : KFArray();
-    QuestLogViewController* page = new QuestLogViewController(quests);
+    auto page = KFRef<QuestLogViewController>::adopt(new QuestLogViewController(quests));
     presentPage(page, "quests");
     mCurrentModeButton = mLogButton;
-    return page;
+    return page.get();
 }
 
 BestiaryViewController* StatusOverlayViewController::openBestiary() {
     if (BestiaryViewController* open = topPage<BestiaryViewController>())
         return open;
-    BestiaryViewController* page = new BestiaryViewController();
+    auto page = KFRef<BestiaryViewController>::adopt(new BestiaryViewController());
     presentPage(page, "bestiary");
     mCurrentModeButton = mLogButton;
-    return page;
+    return page.get();
 }
 
 void StatusOverlayViewController::close() {
@@ -428,14 +427,14 @@ void StatusOverlayViewController::performAction(KFObject* sender, u32 controlEve
 }
 
 void StatusOverlayViewController::showLogAlert() {
-    KFArray titles;
-    titles.addObject(KFString("Quest Log"));
-    titles.addObject(KFString("Bestiary"));
-    KUAlertView* alert = new KUAlertView(KFString(""), KFString(""), this, KFString(""), &titles, false);
+    auto titles = KFRef<KFArray>::adopt(new KFArray());
+    titles->addObject(KFString("Quest Log"));
+    titles->addObject(KFString("Bestiary"));
+    auto alert = KFRef<KUAlertView>::adopt(
+        new KUAlertView(KFString(""), KFString(""), this, KFString(""), titles, false));
     alert->setTag(0);
     alert->setSelectedButtonIndex(alert->cancelButtonIndex());
     alert->show(true, nullptr);
-    alert->release();
 }
 
 void StatusOverlayViewController::willDismissWithButtonIndex(KUAlertView* alert, int index) {
@@ -461,17 +460,16 @@ void StatusOverlayViewController::showQuitList() {
 // The list stays alive as long as it is presented; the menu keeps no reference of its own.
 ListOverlayViewController* StatusOverlayViewController::presentList(const char* title, const char* first,
                                                                     const char* second) {
-    KFArray entries;
-    entries.addObject(KFString(first));
-    entries.addObject(KFString(second));
-    ListOverlayViewController* list = new ListOverlayViewController(KFString(title), entries);
+    auto entries = KFRef<KFArray>::adopt(new KFArray());
+    entries->addObject(KFString(first));
+    entries->addObject(KFString(second));
+    auto list =
+        KFRef<ListOverlayViewController>::adopt(new ListOverlayViewController(KFString(title), *entries));
     list->setDelegate(this);
     if (childViewControllers()->count() == 0)
         showPageViewOverMainList();
     presentViewController(list, true);
-    bool presented = list->parentViewController() == this;
-    list->release();
-    return presented ? list : nullptr;
+    return list->parentViewController() == this ? list.get() : nullptr;
 }
 
 // The lists lie in the page view, which the main list's state hides once a page or list has
@@ -611,7 +609,7 @@ TextboxOverlayViewController* StatusOverlayViewController::castSpellInField(Spel
 
 bool StatusOverlayViewController::castInField(Spell* spell, Combatant* caster, Combatant* target,
                                               TextboxOverlayViewController** textbox) {
-    retain();
+    KFRef<StatusOverlayViewController> self(this);
     bool cast = false;
     if (target && !spell->isUsableOn(target)) {
         playSound("sfxMenuInvalid");
@@ -641,7 +639,6 @@ bool StatusOverlayViewController::castInField(Spell* spell, Combatant* caster, C
     }
     updateTextboxImageSet();
     refreshStatus();
-    release();
     return cast;
 }
 
@@ -686,30 +683,29 @@ bool StatusOverlayViewController::healMember(Combatant* member, TextboxOverlayVi
 void StatusOverlayViewController::spellChosen(SpellListViewController* list, Spell* spell, Combatant* target) {
     if (!list || !spell)
         return;
-    list->retain();
+    KFRef<SpellListViewController> held(list);
     Combatant* caster = list->combatant();
     if (caster && (target || !spell->needsTarget()))
         castSpellInField(spell, caster, target, nullptr);
     else if (caster)
         chooseTargetForSpell(spell, caster);
     list->refresh(false);
-    list->release();
 }
 
 void StatusOverlayViewController::chooseTargetForSpell(Spell* spell, Combatant* caster) {
-    KFArray members;
+    auto members = KFRef<KFArray>::adopt(new KFArray());
     if (party())
-        members = party()->activeCombatants();
-    KFDictionary* info = new KFDictionary();
+        *members = party()->activeCombatants();
+    auto info = KFRef<KFDictionary>::adopt(new KFDictionary());
     info->setObjectForKey(spell, KFString("spell"));
     info->setObjectForKey(caster, KFString("sourceCombatant"));
-    CombatantSelectorViewController* selector = new CombatantSelectorViewController(members, nullptr, false, false);
+    auto selector = KFRef<CombatantSelectorViewController>::adopt(
+        new CombatantSelectorViewController(*members, nullptr, false, false));
     selector->setShowsStats(true);
     selector->setUserInfo(info);
-    info->release();
+    info = nullptr;
     selector->setDelegate(this);
     presentViewController(selector, true);
-    selector->release();
 }
 
 void StatusOverlayViewController::itemEquipped(InventoryViewController*, Item*, Combatant*) {
@@ -717,7 +713,7 @@ void StatusOverlayViewController::itemEquipped(InventoryViewController*, Item*, 
 }
 
 void StatusOverlayViewController::itemUsed(InventoryViewController* inventory, Item* item, Combatant* target) {
-    retain();
+    KFRef<StatusOverlayViewController> self(this);
     Spell* spell = item ? item->spell() : nullptr;
     Combatant* user = inventory ? inventory->combatant() : nullptr;
     if (spell && user && target && spell->isUsableOn(target)) {
@@ -741,7 +737,6 @@ void StatusOverlayViewController::itemUsed(InventoryViewController* inventory, I
     refreshStatus();
     if (inventory)
         inventory->reloadItems();
-    release();
 }
 
 void StatusOverlayViewController::combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) {

@@ -7,12 +7,13 @@
 #include "foundation/KFLocale.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFPointer.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSettings.h"
-#include "graphics/KGFont.h"
 #include "game/menus/MenuHost.h"
 #include "game/menus/TextboxOverlayViewControllerListener.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/ScriptCaller.h"
+#include "graphics/KGFont.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUScrollView.h"
@@ -287,7 +288,7 @@ void TextboxOverlayViewController::advance() {
 
 // A listener or the dismissal may drop the last reference to the box: it holds one of its own.
 void TextboxOverlayViewController::finish() {
-    retain();
+    KFRef<TextboxOverlayViewController> self(this);
     mClosing = true;
     KFArray listeners = listenerSnapshot();
     for (u32 i = 0; i < listeners.count(); i++) {
@@ -299,7 +300,6 @@ void TextboxOverlayViewController::finish() {
         mInputDelay = kClosedInputDelay;
         dismiss(true);
     }
-    release();
 }
 
 bool TextboxOverlayViewController::handleContinue(KUTouch*) {
@@ -334,9 +334,8 @@ void TextboxOverlayViewController::addListener(TextboxOverlayViewControllerListe
             return;
         }
     }
-    KFPointer* pointer = new KFPointer(listener, false);
+    auto pointer = KFRef<KFPointer>::adopt(new KFPointer(listener, false));
     mListeners.addObject(pointer);
-    pointer->release();
 }
 
 void TextboxOverlayViewController::addRetainedListener(TextboxOverlayViewControllerListener* listener,
@@ -441,7 +440,7 @@ void TextboxOverlayViewController::viewWillDisappear(bool) {
 
 // The cue and the listeners may release the box: it holds itself until they are done.
 void TextboxOverlayViewController::viewDidDisappear(bool) {
-    retain();
+    KFRef<TextboxOverlayViewController> self(this);
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
     mTransitioning = false;
@@ -451,7 +450,6 @@ void TextboxOverlayViewController::viewDidDisappear(bool) {
             static_cast<KFPointer*>(listeners.objectAtIndex(i))->pointerValue())
             ->textboxDidDismiss(this);
     }
-    release();
 }
 
 TextboxOverlayViewController::~TextboxOverlayViewController() {}

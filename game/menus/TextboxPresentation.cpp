@@ -5,6 +5,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPoint.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSize.h"
 #include "game/menus/MenuHost.h"
 #include "game/menus/TextboxDefaultDelegate.h"
@@ -91,20 +92,17 @@ TextboxOverlayViewController* makeTextboxWithOptions(KFDictionary* options, bool
         named ? *static_cast<KFString*>(named) : KFString(kDefaultInterface));
     if (path.isNull() || path.length() == 0)
         return nullptr;
-    TextboxOverlayViewController* textbox = new TextboxOverlayViewController(path);
+    auto textbox = KFRef<TextboxOverlayViewController>::adopt(new TextboxOverlayViewController(path));
     // A script may name a file that is no text box: nothing is presented.
-    if (!textbox->textboxLabel()) {
-        textbox->release();
+    if (!textbox->textboxLabel())
         return nullptr;
-    }
     if (useDefaultListener) {
-        TextboxDefaultDelegate* delegate = new TextboxDefaultDelegate();
+        auto delegate = KFRef<TextboxDefaultDelegate>::adopt(new TextboxDefaultDelegate());
         delegate->setPreviousFirstResponder(firstResponder());
         textbox->addRetainedListener(delegate, delegate);
-        delegate->release();
     }
     applyTextboxOptions(textbox, options);
-    return textbox;
+    return textbox.take();
 }
 
 bool presentTextbox(TextboxOverlayViewController* textbox, KUViewController* host) {
@@ -119,38 +117,37 @@ bool presentTextbox(TextboxOverlayViewController* textbox, KUViewController* hos
 TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
                                                        bool onOverlayHost) {
     KUViewController* host = nullptr;
-    TextboxOverlayViewController* textbox = makeTextboxWithOptions(options, useDefaultListener, onOverlayHost, &host);
+    auto textbox = KFRef<TextboxOverlayViewController>::adopt(
+        makeTextboxWithOptions(options, useDefaultListener, onOverlayHost, &host));
     if (!textbox)
         return nullptr;
-    bool presented = presentTextbox(textbox, host);
-    textbox->release();
-    return presented ? textbox : nullptr;
+    // The host holds a presented box.
+    return presentTextbox(textbox, host) ? textbox.get() : nullptr;
 }
 
 TextboxOverlayViewController* showTextboxAt(const KFString& text, s32 alignment, bool useDefaultListener,
                                             bool onOverlayHost, const KFString& interfaceFile, float x, float y,
                                             float width, float height) {
-    KFDictionary options;
-    options.setStringForKey(interfaceFile, KFString("interface"));
+    auto options = KFRef<KFDictionary>::adopt(new KFDictionary());
+    options->setStringForKey(interfaceFile, KFString("interface"));
     bool placed = false;
     if (x != 0.0f || y != 0.0f) {
-        KFDictionary* origin = dictionaryWithPoint(KFMakePoint(x, y));
-        options.setObjectForKey(origin, KFString("origin"));
-        origin->release();
+        auto origin = KFRef<KFDictionary>::adopt(dictionaryWithPoint(KFMakePoint(x, y)));
+        options->setObjectForKey(origin, KFString("origin"));
         placed = true;
     }
     if (width != 0.0f || height != 0.0f) {
-        KFDictionary* size = dictionaryWithSize(KFMakeSize(width, height));
-        options.setObjectForKey(size, KFString("size"));
-        size->release();
+        auto size = KFRef<KFDictionary>::adopt(dictionaryWithSize(KFMakeSize(width, height)));
+        options->setObjectForKey(size, KFString("size"));
         placed = true;
     }
     if (placed)
-        options.setIntForKey(0, KFString("autoresizingMask"));
-    options.setIntForKey(alignment, KFString("textAlignment"));
+        options->setIntForKey(0, KFString("autoresizingMask"));
+    options->setIntForKey(alignment, KFString("textAlignment"));
     if (alignment != 0)
-        options.setFloatForKey(0.0f, KFString("letterDuration"));
-    TextboxOverlayViewController* textbox = createTextboxWithOptions(&options, useDefaultListener, onOverlayHost);
+        options->setFloatForKey(0.0f, KFString("letterDuration"));
+    TextboxOverlayViewController* textbox =
+        createTextboxWithOptions(options, useDefaultListener, onOverlayHost);
     if (textbox)
         textbox->addText(text);
     return textbox;

@@ -1,5 +1,6 @@
 #include "game/menus/TextboxQueue.h"
 
+#include "foundation/KFRef.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/menus/TextboxPresentation.h"
 
@@ -51,15 +52,13 @@ bool TextboxQueue::showTextbox(TextboxOverlayViewController* textbox, const KFAr
     if (!canHold(bytes))
         return false;
     // It will come up on the host of the box up.
-    KFArray* kept = new KFArray();
+    auto kept = KFRef<KFArray>::adopt(new KFArray());
     kept->addObjectsFromArray(pages, false);
-    KFArray* entry = new KFArray();
+    auto entry = KFRef<KFArray>::adopt(new KFArray());
     entry->addObject(textbox);
     entry->addObject(kept);
     mWaiting.addObject(entry);
     mWaitingBytes += bytes;
-    entry->release();
-    kept->release();
     return true;
 }
 
@@ -75,10 +74,6 @@ bool TextboxQueue::present(TextboxOverlayViewController* textbox, const KFArray&
 }
 
 void TextboxQueue::setShown(TextboxOverlayViewController* textbox) {
-    if (textbox)
-        textbox->retain();
-    if (mShown)
-        mShown->release();
     mShown = textbox;
 }
 
@@ -89,13 +84,12 @@ void TextboxQueue::showNext() {
     setShown(nullptr);
     mHost = nullptr;
     while (mWaiting.count() > 0 && host) {
-        KFArray* entry = static_cast<KFArray*>(mWaiting.objectAtIndex(0));
-        entry->retain();
+        KFRef<KFArray> entry(static_cast<KFArray*>(mWaiting.objectAtIndex(0)));
         mWaiting.removeObjectAtIndex(0);
         mWaitingBytes -= bytesOfPages(*static_cast<KFArray*>(entry->objectAtIndex(1)));
         TextboxOverlayViewController* next = static_cast<TextboxOverlayViewController*>(entry->objectAtIndex(0));
         bool shown = present(next, *static_cast<KFArray*>(entry->objectAtIndex(1)), host);
-        entry->release();
+        entry = nullptr;
         if (shown)
             return;
     }

@@ -8,6 +8,7 @@
 // cleared: a map change, a death, the game's end) takes the waiting ones with it, unshown.
 // Shared, made on first use; main thread only.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "game/menus/TextboxOverlayViewControllerListener.h"
 
 class KUViewController;
@@ -55,7 +56,7 @@ private:
     void showNext();
 
     // The box up (retained) and the presenter it is up on (not retained: it holds the box).
-    TextboxOverlayViewController* mShown;
+    KFRef<TextboxOverlayViewController> mShown;
     KUViewController* mHost;
     // Each waiting box as an array [box, pages], oldest first.
     KFArray mWaiting;

@@ -4,6 +4,7 @@
 #include "app/input/Controller.h"
 #include "foundation/KFColor.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFRef.h"
 #include "game/menus/MenuHost.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Inventory.h"
@@ -37,8 +38,8 @@ void playSelect() {
     AudioEngine::sharedEngine()->playSound(KFString("sfxMenuSelect"));
 }
 
-KULabel* newCellLabel(float width) {
-    KULabel* label = new KULabel(8, 0, width - 16, WarpOverlayViewController::kRowHeight);
+KFRef<KULabel> newCellLabel(float width) {
+    auto label = KFRef<KULabel>::adopt(new KULabel(8, 0, width - 16, WarpOverlayViewController::kRowHeight));
     label->setTag(WarpOverlayViewController::kLabelTag);
     label->setBackgroundColor(0, 0, 0, 0);
     label->setTextColor(1, 1, 1, 1);
@@ -50,8 +51,8 @@ KULabel* newCellLabel(float width) {
     return label;
 }
 
-KUView* newEmptyView(KUView* table) {
-    KULabel* empty = new KULabel(0, 0, table->size().width, table->size().height);
+KFRef<KULabel> newEmptyView(KUView* table) {
+    auto empty = KFRef<KULabel>::adopt(new KULabel(0, 0, table->size().width, table->size().height));
     empty->setAutoresizingMask(0x12);
     empty->setBackgroundColor(0, 0, 0, 0);
     empty->setTextColor(1, 1, 1, 1);
@@ -69,14 +70,9 @@ const char* WarpOverlayViewController::townKey(u32 index) {
 
 WarpOverlayViewController::WarpOverlayViewController()
     : ScriptableViewController(KFEnvironment::sharedEnvironment()->pathForResource("Warp.kinterface")),
-      mDestinations(nullptr), mItem(nullptr), mTableView(nullptr), mDoneButton(nullptr), mClosing(false),
-      mChosen(false) {}
+      mTableView(nullptr), mDoneButton(nullptr), mClosing(false), mChosen(false) {}
 
 void WarpOverlayViewController::setItem(Item* item) {
-    if (item)
-        item->retain();
-    if (mItem)
-        mItem->release();
     mItem = item;
 }
 
@@ -107,16 +103,13 @@ KUTableCell* WarpOverlayViewController::cellForCoordinate(KUTableView* table, KU
         // The selected row wears the menus' half-amber plate, which the white names read on.
         // Made at the new cell's size, so that it follows the cell to the row's size.
         KFSize fresh = cell->size();
-        KUView* plate = new KUView(0, 0, fresh.width, fresh.height);
+        auto plate = KFRef<KUView>::adopt(new KUView(0, 0, fresh.width, fresh.height));
         plate->setContentSize(fresh.width, fresh.height);
         plate->setBackgroundColor(0.976f, 0.686f, 0.078f, 0.5f);
         plate->setAutoresizingMask(0x12);
         plate->setAlpha(0.0f);
         cell->setSelectedBackgroundView(plate);
-        plate->release();
-        KULabel* label = newCellLabel(width);
-        cell->addSubview(label);
-        label->release();
+        cell->addSubview(newCellLabel(width));
     }
     cell->setSize(width, kRowHeight);
     KULabel* label = dynamic_cast<KULabel*>(cell->viewWithTag(kLabelTag));
@@ -186,15 +179,15 @@ void WarpOverlayViewController::choose(u32 index) {
     if (!map || !game->playerActor())
         return;
     GameVariables::sharedGameVariables()->removeVariableForKey(KFString("isOnShip"));
-    retain();
+    KFRef<WarpOverlayViewController> self(this);
     mChosen = true;
-    KFArray arguments;
-    arguments.addObject(KFString("WorldMap"));
-    arguments.addObject(town);
+    auto arguments = KFRef<KFArray>::adopt(new KFArray());
+    arguments->addObject(KFString("WorldMap"));
+    arguments->addObject(town);
     // Through the script's own "openMap", so a map script may stand in for it; a failed call
     // leaves the list up, as without a map.
     ScriptCaller* mapCues = map->scriptHandler();
-    if (mapCues && mapCues->callFunction(KFString("openMap"), &arguments, nullptr, false)) {
+    if (mapCues && mapCues->callFunction(KFString("openMap"), arguments, nullptr, false)) {
         mClosing = true;
         setItem(nullptr);
         if (parentViewController())
@@ -202,29 +195,25 @@ void WarpOverlayViewController::choose(u32 index) {
     } else {
         mChosen = false;
     }
-    release();
 }
 
 void WarpOverlayViewController::leave() {
     mClosing = true;
     playSelect();
-    retain();
+    KFRef<WarpOverlayViewController> self(this);
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
     returnItem();
     if (parentViewController())
         dismiss(true);
-    release();
 }
 
 void WarpOverlayViewController::returnItem() {
     if (!mItem || mChosen)
         return;
-    Item* item = mItem;
-    mItem = nullptr;
+    KFRef<Item> item = std::move(mItem);
     if (Party* party = Party::sharedParty())
         party->inventory()->addItem(item);
-    item->release();
 }
 
 // Lifecycle.
@@ -240,9 +229,7 @@ void WarpOverlayViewController::viewDidLoad() {
         mDoneButton->setTitleColor(KFMakeColor(0.976f, 0.686f, 0.078f, 1.0f), 4);
     }
     if (mTableView) {
-        KUView* empty = newEmptyView(mTableView);
-        mTableView->setEmptyView(empty);
-        empty->release();
+        mTableView->setEmptyView(newEmptyView(mTableView));
         mTableView->setDataSource(this);
         mTableView->setDelegate(static_cast<KUTableViewDelegate*>(this));
     }
@@ -266,9 +253,7 @@ void WarpOverlayViewController::viewDidDisappear(bool animated) {
 }
 
 void WarpOverlayViewController::rebuildDestinations() {
-    if (mDestinations)
-        mDestinations->release();
-    mDestinations = new KFArray();
+    mDestinations = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; i < kTownCount; i++) {
         KFString key(kTowns[i]);
         if (isVisited(key) || isVisited(KFString::stringWithFormat("Town%02u", i + 1)))
@@ -285,7 +270,5 @@ WarpOverlayViewController::~WarpOverlayViewController() {
         mTableView->setDataSource(nullptr);
         mTableView->setDelegate(static_cast<KUTableViewDelegate*>(nullptr));
     }
-    setItem(nullptr);
-    if (mDestinations)
-        mDestinations->release();
+    // The item goes before the destinations, in the members' order.
 }

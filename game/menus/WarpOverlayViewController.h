@@ -5,6 +5,7 @@
 // without choosing gives back the one item spent on casting it, whichever way the list goes
 // (its done button, "negative", or being taken down by a map change or a death).
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "game/world/ScriptableViewController.h"
 #include "ui/KUTableView.h"
 
@@ -60,8 +61,8 @@ private:
     // Puts the spent item back once; a chosen destination keeps it spent.
     void returnItem();
 
-    KFArray* mDestinations;
-    Item* mItem;
+    KFRef<KFArray> mDestinations;
+    KFRef<Item> mItem;
     KUTableView* mTableView;
     KUButton* mDoneButton;
     // Set once the list is on its way out (left or a destination chosen): later input is ignored.
