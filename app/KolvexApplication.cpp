@@ -195,7 +195,7 @@ void KolvexApplication::keyDown(u32 keyCode, u32) {
 
 KUWindow* KolvexApplication::mainWindow() {
     if (!mMainWindow) {
-        mMainWindow = new KUWindow();
+        mMainWindow.resetAdopting(new KUWindow());
         mMainWindow->setName("mainWindow");
         mMainWindow->setParent(this);
         mMainWindow->openInScreen(nullptr);
@@ -255,10 +255,7 @@ void KolvexApplication::shutdown() {
     shutDownInput();
     terminate();
     removeAllScreens();
-    if (mMainWindow) {
-        mMainWindow->release();
-        mMainWindow = nullptr;
-    }
+    mMainWindow.reset();
     KGTexture::removeUnusedTexturesFromCache();
     KGTexture::unloadTextTextures();
 }
@@ -766,7 +763,7 @@ KolvexApplication::~KolvexApplication() {
     if (mMainWindow) {
         mMainWindow->removeFromSuperview();
         mMainWindow->setParent(nullptr);
-        mMainWindow->release();
+        mMainWindow.reset();
     }
     if (mAchievementWindow) {
         mAchievementWindow->removeFromSuperview();

@@ -268,8 +268,8 @@ protected:
     // The folder mountBundles starts from: the environment's resource path.
     virtual KFString resourceFolder() const;
 
-    // Held by hand: the game's application takes it over in its own destructor.
-    KUWindow* mMainWindow;
+    // The game's application takes it over in its own destructor, to close it first.
+    KFRef<KUWindow> mMainWindow;
     bool mDualScreenEnabled;
     bool mSecondaryScreenToggleAllowed;
     bool mAllowsSuspending;

@@ -560,11 +560,9 @@ VaelmoorApplication::~VaelmoorApplication() {
     setExitAlert(nullptr);
     MapReadAheadTask::finishShared();
     if (mMainWindow) {
-        KUWindow* window = mMainWindow;
-        mMainWindow = nullptr;
+        // Taken out of the member first, so nothing the closing window reaches finds it.
+        KFRef<KUWindow> window = std::move(mMainWindow);
         window->removeFromSuperview();
         window->setParent(nullptr);
-        // The window is the base's member, which holds it by hand.
-        window->release();
     }
 }
