@@ -21,6 +21,7 @@
 #include "foundation/KFMutex.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPointer.h"
+#include "foundation/platform/KFPlatform.h"
 
 namespace {
 
@@ -443,6 +444,30 @@ bool KFFileSystem::fileExists(const KFString& path, bool* isDirectory) {
     return exists;
 }
 
+namespace {
+
+// Whether the resource lookup searches the game's folder (itself, or it and all below it), and
+// the folder is there: only then does a name it found nowhere lack a file of the game's.
+bool searchesResourceFolder(const KFString& resources) {
+    bool isDirectory = false;
+    if (resources.byteLength() == 0 || !KFPlatform::sharedPlatform()->itemExists(resources, &isDirectory) ||
+        !isDirectory) {
+        return false;
+    }
+    KFArray paths = KFEnvironment::sharedEnvironment()->searchPaths();
+    KFString recursive = resources.stringByAppendingString("**");
+    KFString recursiveBelow = resources.stringByAppendingString("/**");
+    for (u32 i = 0; i < paths.count(); i++) {
+        const KFString* path = static_cast<const KFString*>(paths.objectAtIndex(i));
+        if (path->isEqualToString(resources) || path->isEqualToString(recursive) || path->isEqualToString(recursiveBelow)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool KFFileSystem::isResourceFile(const KFString& path) {
     if (path.byteLength() == 0) {
         return false;
@@ -451,8 +476,12 @@ bool KFFileSystem::isResourceFile(const KFString& path) {
     KFString resources = environment->resourcePath();
     u32 length = resources.byteLength();
     bool inside = length > 0 && path.byteLength() > length && path.hasPrefix(resources) && path.cString()[length] == '/';
-    return inside || environment->wasFoundAsResource(path);
+    // A bare name the lookup found nowhere is the game's file too, one it lacks, when the game's
+    // folder was among the places searched.
+    return inside || environment->wasFoundAsResource(path) ||
+           (!path.isAbsolutePath() && environment->wasLookedUpAndMissing(path) && searchesResourceFolder(resources));
 }
+
 
 KFFileSystem::Stamp KFFileSystem::stampOf(const KFString& resolved) {
     bool isDirectory = false;

@@ -200,8 +200,16 @@ bool decodeJPEGFrames(JPEGRead* read, const u8* bytes, u32 length) {
 u32 KGImageDecoder::loadImageFile(const KFString& path, Image* image) {
     clearImage(image);
     bool isDirectory = false;
-    if (path.isNull() || !KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory))
+    if (path.isNull())
         return 0;
+    // A picture of the game's that is not there (gone, a link to itself or to nothing, a name
+    // the lookup found nowhere) would be drawn as a black box all game: the game counted on it,
+    // so it is a failed read, named once as a damaged one is. A player's picture gone is not.
+    if (!KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory)) {
+        if (KFFileSystem::isResourceFile(path))
+            KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorReadFailed, false, 0, nullptr, false);
+        return 0;
+    }
     KFData* data = isDirectory ? nullptr : KFData::dataWithContentsOfFile(path, false);
     if (!data && !isDirectory)
         return 0;
