@@ -21,7 +21,6 @@
 #include "foundation/KFMutex.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPointer.h"
-#include "foundation/platform/KFPlatform.h"
 
 namespace {
 
@@ -446,24 +445,9 @@ bool KFFileSystem::fileExists(const KFString& path, bool* isDirectory) {
 
 namespace {
 
-// Whether the resource lookup searches the game's folder (itself, or it and all below it), and
-// the folder is there: only then does a name it found nowhere lack a file of the game's.
-bool searchesResourceFolder(const KFString& resources) {
-    bool isDirectory = false;
-    if (resources.byteLength() == 0 || !KFPlatform::sharedPlatform()->itemExists(resources, &isDirectory) ||
-        !isDirectory) {
-        return false;
-    }
-    KFArray paths = KFEnvironment::sharedEnvironment()->searchPaths();
-    KFString recursive = resources.stringByAppendingString("**");
-    KFString recursiveBelow = resources.stringByAppendingString("/**");
-    for (u32 i = 0; i < paths.count(); i++) {
-        const KFString* path = static_cast<const KFString*>(paths.objectAtIndex(i));
-        if (path->isEqualToString(resources) || path->isEqualToString(recursive) || path->isEqualToString(recursiveBelow)) {
-            return true;
-        }
-    }
-    return false;
+// A bare name the resource lookup found nowhere: a file the game asked for and lacks.
+bool isMissingResourceName(const KFString& path) {
+    return !path.isAbsolutePath() && KFEnvironment::sharedEnvironment()->wasLookedUpAndMissing(path);
 }
 
 } // namespace
@@ -476,12 +460,8 @@ bool KFFileSystem::isResourceFile(const KFString& path) {
     KFString resources = environment->resourcePath();
     u32 length = resources.byteLength();
     bool inside = length > 0 && path.byteLength() > length && path.hasPrefix(resources) && path.cString()[length] == '/';
-    // A bare name the lookup found nowhere is the game's file too, one it lacks, when the game's
-    // folder was among the places searched.
-    return inside || environment->wasFoundAsResource(path) ||
-           (!path.isAbsolutePath() && environment->wasLookedUpAndMissing(path) && searchesResourceFolder(resources));
+    return inside || environment->wasFoundAsResource(path);
 }
-
 
 KFFileSystem::Stamp KFFileSystem::stampOf(const KFString& resolved) {
     bool isDirectory = false;
@@ -525,7 +505,8 @@ bool KFFileSystem::rememberStamp(const KFString& path) {
 }
 
 bool KFFileSystem::rememberFailedResource(const KFString& resolved) {
-    if (!isResourceFile(resolved)) {
+    // A name found nowhere is remembered too, so that a file the game lacks is told once.
+    if (!isResourceFile(resolved) && !isMissingResourceName(resolved)) {
         return true;
     }
     bool newPath = rememberStamp(resolved);

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "foundation/KFData.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFString.h"
 #include "render/KCTexture.h"
@@ -206,7 +207,8 @@ u32 KGImageDecoder::loadImageFile(const KFString& path, Image* image) {
     // the lookup found nowhere) would be drawn as a black box all game: the game counted on it,
     // so it is a failed read, named once as a damaged one is. A player's picture gone is not.
     if (!KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory)) {
-        if (KFFileSystem::isResourceFile(path))
+        if (KFFileSystem::isResourceFile(path) ||
+            (!path.isAbsolutePath() && KFEnvironment::sharedEnvironment()->wasLookedUpAndMissing(path)))
             KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorReadFailed, false, 0, nullptr, false);
         return 0;
     }
