@@ -172,7 +172,8 @@ void pictureProjection(float width, float height, float out[16]) {
 namespace {
 
 // The file of that name in the folder or in one of its parts, as the resource search finds
-// it; empty when there is none.
+// it (a link that leads nowhere, to itself or to nothing, is the file all the same); empty
+// when there is none.
 std::string resourceInFolder(const std::string& directory, const char* name) {
     KFPlatform* platform = KFPlatform::sharedPlatform();
     const std::string candidates[3] = {directory + "/" + name,
@@ -180,11 +181,24 @@ std::string resourceInFolder(const std::string& directory, const char* name) {
                                        directory + "/" + KFEnvironment::kEnginePart + "/" + name};
     for (const std::string& path : candidates) {
         bool isFolder = false;
-        if (platform->itemExists(KFString(path.c_str()), &isFolder) && !isFolder) {
+        KFString candidate(path.c_str());
+        if ((platform->itemExists(candidate, &isFolder) && !isFolder) || platform->isBrokenLink(candidate)) {
             return path;
         }
     }
     return std::string();
+}
+
+// Whether a required file that is there can start the game: a link that leads nowhere cannot,
+// nor an interface file that does not read.
+bool requiredFileReads(const std::string& path, const char* name) {
+    if (KFPlatform::sharedPlatform()->isBrokenLink(KFString(path.c_str()))) {
+        return false;
+    }
+    if (!KFString(name).hasSuffix(".kinterface")) {
+        return true;
+    }
+    return KFRef<KFObject>::adopt(propertyListWithFile(KFString(path.c_str()), false)) != nullptr;
 }
 
 } // namespace
@@ -211,15 +225,18 @@ std::string resourceFolderProblem(const std::string& directory, const char* cons
         }
     }
     for (const char* const* name = required; name && *name; name++) {
-        std::string path = resourceInFolder(directory, *name);
-        if (path.empty()) {
+        if (resourceInFolder(directory, *name).empty()) {
             return std::string("\"") + *name + "\" is missing";
         }
-        if (KFString(*name).hasSuffix(".kinterface")) {
-            auto tree = KFRef<KFObject>::adopt(propertyListWithFile(KFString(path.c_str()), false));
-            if (!tree) {
-                return std::string("\"") + *name + "\" cannot be read";
-            }
+    }
+    return std::string();
+}
+
+std::string damagedRequiredResource(const std::string& directory, const char* const* required) {
+    for (const char* const* name = required; name && *name; name++) {
+        std::string path = resourceInFolder(directory, *name);
+        if (!path.empty() && !requiredFileReads(path, *name)) {
+            return path;
         }
     }
     return std::string();
@@ -364,12 +381,20 @@ bool MainLoop::loadReplay() {
 bool MainLoop::checkResourceFolder() {
     std::string directory = KFPlatform::sharedPlatform()->resourceDirectory().cString();
     std::string problem = resourceFolderProblem(directory, requiredResources());
-    if (problem.empty()) {
-        return true;
+    if (!problem.empty()) {
+        fprintf(stderr, "kolvex: the game's resources are not in %s (%s); set KVX_RESOURCE_DIR to the folder "
+                "that holds them\n", directory.c_str(), problem.c_str());
+        return false;
     }
-    fprintf(stderr, "kolvex: the game's resources are not in %s (%s); set KVX_RESOURCE_DIR to the folder "
-            "that holds them\n", directory.c_str(), problem.c_str());
-    return false;
+    // The folder is the game's: a file of it that is there and damaged is named as any damaged
+    // game file is, not taken for a folder that lacks the game.
+    std::string damaged = damagedRequiredResource(directory, requiredResources());
+    if (!damaged.empty()) {
+        fprintf(stderr, "kolvex: the game file \"%s\" is damaged or unreadable: %s\n",
+                damaged.substr(damaged.rfind('/') + 1).c_str(), damaged.c_str());
+        return false;
+    }
+    return true;
 }
 
 void MainLoop::startApplication(int argc, char** argv) {

@@ -156,9 +156,12 @@ void pictureProjection(float width, float height, float out[16]);
 // file cannot be written.
 bool writeDrawableToPNG(const char* path, u32 width, u32 height);
 // Why a resource folder cannot start the game: empty when it is a folder holding each required
-// name (a list ending in null) itself or in one of its parts (KFEnvironment::kGamePart, kEnginePart),
-// every ".kinterface" among them readable as a property list;
-// otherwise a short reason naming what is wrong.
+// name (a list ending in null) itself or in one of its parts (KFEnvironment::kGamePart, kEnginePart);
+// otherwise a short reason naming what is wrong. A required file that is there, damaged or not,
+// is the folder's: damagedRequiredResource tells of it.
 std::string resourceFolderProblem(const std::string& directory, const char* const* required);
+// The path of a required file the folder holds that cannot start the game (a link leading
+// nowhere, a ".kinterface" that does not read as a property list); empty when there is none.
+std::string damagedRequiredResource(const std::string& directory, const char* const* required);
 // "WxH" with both parts positive; false otherwise.
 bool parseWindowSize(const char* text, s32* width, s32* height);

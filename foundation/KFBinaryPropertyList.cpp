@@ -769,14 +769,23 @@ public:
     }
 
 private:
-    // FNV-1a over the object's tag and bytes.
+    // The object's tag, length and bytes, eight bytes a step: the text of long strings is most
+    // of such a document, which a byte at a time walked at a byte a cycle.
     u32 hashOf(char tag, u32 start, u32 end) const {
-        u32 hash = 2166136261u ^ u8(tag);
-        const u8* bytes = mBytes.bytes();
-        for (u32 i = start; i < end; i++) {
-            hash = (hash ^ bytes[i]) * 16777619u;
+        const u64 kPrime = 0x100000001B3ULL;
+        u64 hash = (0xCBF29CE484222325ULL ^ u8(tag) ^ (u64(end - start) << 8)) * kPrime;
+        const u8* bytes = mBytes.bytes() + start;
+        size_t left = end - start;
+        for (; left >= 8; bytes += 8, left -= 8) {
+            u64 word;
+            memcpy(&word, bytes, 8);
+            hash = (hash ^ word) * kPrime;
+            hash ^= hash >> 31;
         }
-        return hash;
+        u64 tail = 0;
+        memcpy(&tail, bytes, left);
+        hash = (hash ^ tail) * kPrime;
+        return u32(hash ^ (hash >> 32));
     }
 
     // The candidate at start has no number yet, so the last numbered object ends there.

@@ -438,6 +438,15 @@ bool KFFileSystem::fileExists(const KFString& path, bool* isDirectory) {
     return exists;
 }
 
+namespace {
+
+// A bare name the resource lookup found nowhere: a file the game asked for and lacks.
+bool isMissingResourceName(const KFString& path) {
+    return !path.isAbsolutePath() && KFEnvironment::sharedEnvironment()->wasLookedUpAndMissing(path);
+}
+
+} // namespace
+
 bool KFFileSystem::isResourceFile(const KFString& path) {
     if (path.byteLength() == 0) {
         return false;
@@ -491,7 +500,8 @@ bool KFFileSystem::rememberStamp(const KFString& path) {
 }
 
 bool KFFileSystem::rememberFailedResource(const KFString& resolved) {
-    if (!isResourceFile(resolved)) {
+    // A name found nowhere is remembered too, so that a file the game lacks is told once.
+    if (!isResourceFile(resolved) && !isMissingResourceName(resolved)) {
         return true;
     }
     bool newPath = rememberStamp(resolved);

@@ -43,6 +43,17 @@ const u32 kDocumentDepthLimit = KFPropertyListMaximumDepth + 2;
 // deep costs it about n squared: inside the pieces, the containers every this many levels
 // are parsed as pieces of their own (see XMLTextScan::deepContainers).
 const u32 kPieceDepth = 16;
+// tinyxml reads element text a character at a time into a string it grows as it goes; a
+// "string" element whose text it would keep byte for byte and that is at least this long is
+// taken from the document's bytes instead (see XMLTextScan::plainTexts). Tests and fuzzers
+// read with small piece limits, which make the least length smaller, so that their short
+// documents take this path too.
+const u32 kPlainTextLength = 64;
+
+u32 plainTextLengthFor(u32 pieceLimit) {
+    u32 scaled = pieceLimit / 16;
+    return scaled < 1 ? 1 : scaled < kPlainTextLength ? scaled : kPlainTextLength;
+}
 
 bool isBlankCharacter(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -214,10 +225,18 @@ Markup markupAt(const char* p, const char* end) {
 // - It notes the containers that are not long at every pieceDepth-th level of nesting,
 //   which the pieces hold as placeholders and which are parsed as pieces of their own, so
 //   that tinyxml never parses a piece more than pieceDepth levels deep.
+// - It notes the "string" elements whose text tinyxml would keep byte for byte, which the
+//   pieces hold as placeholders "_tN" and which are read from the document's bytes.
 class XMLTextScan {
 public:
     struct Range {
         size_t start;
+        size_t end;
+    };
+    struct PlainText {
+        size_t start;     // the '<' of its start tag
+        size_t textStart;
+        size_t textEnd;   // the '<' of its end tag
         size_t end;
     };
     struct Container {
@@ -226,16 +245,20 @@ public:
         size_t end;
     };
 
-    // A pieceDepth of 0 notes no deep containers.
-    XMLTextScan(const char* text, size_t length, u32 depthLimit, u32 pieceLimit, u32 pieceDepth)
+    // A pieceDepth of 0 notes no deep containers, a plainTextLength of 0 no plain texts.
+    XMLTextScan(const char* text, size_t length, u32 depthLimit, u32 pieceLimit, u32 pieceDepth,
+                u32 plainTextLength)
         : mText(text), mEnd(text + length), mDepthLimit(depthLimit), mPieceLimit(pieceLimit),
-          mPieceDepth(pieceDepth) {
+          mPieceDepth(pieceDepth), mPlainTextLength(plainTextLength) {
         scan();
         std::sort(mContainers.begin(), mContainers.end(),
                   [](const Container& a, const Container& b) { return a.start < b.start; });
         std::sort(mDeep.begin(), mDeep.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
         if (mPlaceholderNames) {
             mDeep.clear();
+        }
+        if (mPlainTextNames) {
+            mPlainTexts.clear();
         }
     }
 
@@ -249,6 +272,9 @@ public:
     // elements named like the placeholders standing for them ("_" and a digit), which the
     // reader could not tell from those.
     const std::vector<Range>& deepContainers() const { return mDeep; }
+    // In document order (elements in them are never noted). None when the document has
+    // elements named like the placeholders standing for them ("_t").
+    const std::vector<PlainText>& plainTexts() const { return mPlainTexts; }
 
 private:
     struct Open {
@@ -287,6 +313,9 @@ private:
         if (p[1] == '_' && mEnd - p > 2 && isdigit((unsigned char)p[2])) {
             mPlaceholderNames = true;
         }
+        if (p[1] == '_' && mEnd - p > 2 && p[2] == 't') {
+            mPlainTextNames = true;
+        }
         if (markup.kind == Markup::kEmptyTag) {
             return true;
         }
@@ -299,6 +328,7 @@ private:
         }
         if (markup.end) {
             noteBlankText(p, markup.end - 1);
+            notePlainText(p, markup.end - 1);
         }
         return true;
     }
@@ -333,19 +363,50 @@ private:
         }
     }
 
+    // A "string" start tag without attributes, then text tinyxml keeps as it is and at least
+    // the least length long, then the end tag: no reference (tinyxml decodes them), UTF-8
+    // throughout (tinyxml steps over a sequence by the length its lead byte announces), and
+    // its first byte that is no white space in ASCII (before the text tinyxml skips white
+    // space and the byte-order marks of UTF-8, and keeps no text that is only those).
+    void notePlainText(const char* tag, const char* close) {
+        const char* text = close + 1;
+        if (!mPlainTextLength || tag[1] != 's' || size_t(mEnd - text) < mPlainTextLength ||
+            !startTagNamed(tag, close, "string")) {
+            return;
+        }
+        const char* textEnd = static_cast<const char*>(memchr(text, '<', size_t(mEnd - text)));
+        static const char kEndTag[] = "</string>";
+        if (!textEnd || size_t(textEnd - text) < mPlainTextLength || !startsWith(textEnd, mEnd, kEndTag)) {
+            return;
+        }
+        const char* first = text;
+        while (first < textEnd && isBlankCharacter(*first)) {
+            first++;
+        }
+        if (first == textEnd || u8(*first) >= 0x80 || memchr(text, '&', size_t(textEnd - text)) ||
+            !isWellFormedUTF8(reinterpret_cast<const u8*>(text), u32(textEnd - text))) {
+            return;
+        }
+        mPlainTexts.push_back({size_t(tag - mText), size_t(text - mText), size_t(textEnd - mText),
+                               size_t(textEnd - mText) + sizeof kEndTag - 1});
+    }
+
     const char* mText;
     const char* mEnd;
     u32 mDepthLimit;
     u32 mPieceLimit;
     u32 mPieceDepth;
+    u32 mPlainTextLength;
     size_t mBlankBytes = 0;
     u32 mDeepest = 0;
     size_t mFirstTopLevel = std::string::npos;
     bool mPlaceholderNames = false;
+    bool mPlainTextNames = false;
     std::vector<Open> mOpen;
     std::vector<Range> mBlankTexts;
     std::vector<Container> mContainers;
     std::vector<Range> mDeep;
+    std::vector<PlainText> mPlainTexts;
 };
 
 // The text with each blank element text replaced by a CDATA section of the characters it
@@ -400,6 +461,7 @@ public:
         mEnd = source + length;
         mContainers = &scan.longContainers();
         mDeep = &scan.deepContainers();
+        mPlainTexts = &scan.plainTexts();
         mPieceLimit = scan.pieceLimit();
         if (mContainers->empty() || (*mContainers)[0].start != scan.firstTopLevelElement() ||
             !startsWith(mSource + (*mContainers)[0].start, mEnd, "<plist")) {
@@ -421,6 +483,7 @@ public:
     const std::vector<Piece>& pieces() const { return mPieces; }
     const std::vector<s32>& outline() const { return mOutline; }
     const std::vector<XMLTextScan::Range>& deepContainers() const { return *mDeep; }
+    const std::vector<XMLTextScan::PlainText>& plainTexts() const { return *mPlainTexts; }
 
 private:
     size_t containerAt(size_t start) const {
@@ -539,6 +602,7 @@ private:
     const char* mEnd = nullptr;
     const std::vector<XMLTextScan::Container>* mContainers = nullptr;
     const std::vector<XMLTextScan::Range>* mDeep = nullptr;
+    const std::vector<XMLTextScan::PlainText>* mPlainTexts = nullptr;
     u32 mPieceLimit = 0;
     std::string mText;
     std::vector<Piece> mPieces;
@@ -601,6 +665,16 @@ s32 placeholderNumber(const TiXmlElement* element) {
     }
     char* end = nullptr;
     unsigned long number = strtoul(name + 1, &end, 10);
+    return *end == 0 && number < 0x7fffffff ? s32(number) : -1;
+}
+
+// The number of the plain text a placeholder element "_tN" stands for, or -1.
+s32 plainTextNumber(const char* name) {
+    if (name[0] != '_' || name[1] != 't' || !isdigit((unsigned char)name[2])) {
+        return -1;
+    }
+    char* end = nullptr;
+    unsigned long number = strtoul(name + 2, &end, 10);
     return *end == 0 && number < 0x7fffffff ? s32(number) : -1;
 }
 
@@ -794,9 +868,30 @@ private:
         return true;
     }
 
+    // The text from `from` to `to` with each plain text's element in it replaced by its
+    // placeholder, which tinyxml parses as an element without text.
+    void appendText(const char* from, const char* to, bool withoutBlankText) {
+        const std::vector<XMLTextScan::PlainText>& plain = mSkeleton->plainTexts();
+        const char* source = mSkeleton->source();
+        size_t start = size_t(from - source);
+        size_t end = size_t(to - source);
+        auto next = std::lower_bound(plain.begin(), plain.end(), start,
+                                     [](const XMLTextScan::PlainText& t, size_t s) { return t.start < s; });
+        for (; next != plain.end() && next->end <= end; ++next) {
+            appendMarkupAndText(from, source + next->start, withoutBlankText);
+            char placeholder[32] = "<_t";
+            char* digits = std::to_chars(placeholder + 3, placeholder + sizeof placeholder - 3,
+                                         size_t(next - plain.begin())).ptr;
+            memcpy(digits, "/>", 2);
+            mPiece.append(placeholder, size_t(digits + 2 - placeholder));
+            from = source + next->end;
+        }
+        appendMarkupAndText(from, to, withoutBlankText);
+    }
+
     // The text from `from` to `to`, without the white space between markup when asked:
     // tinyxml keeps no text that is only white space, and text that is not keeps all of it.
-    void appendText(const char* from, const char* to, bool withoutBlankText) {
+    void appendMarkupAndText(const char* from, const char* to, bool withoutBlankText) {
         if (!withoutBlankText) {
             mPiece.append(from, size_t(to - from));
             return;
@@ -828,9 +923,23 @@ private:
         return string ? string : new KFString(text);
     }
 
+    // The string a plain text's placeholder stands for: the bytes tinyxml would have kept.
+    KFObject* plainTextString(s32 number) {
+        const XMLTextScan::PlainText& plain = mSkeleton->plainTexts()[size_t(number)];
+        const char* text = mSkeleton->source() + plain.textStart;
+        u32 length = u32(plain.textEnd - plain.textStart);
+        KFString* string = KFInlineString::newString(text, length, KFStringEncodingDetect);
+        return string ? string : new KFString(text, length, KFStringEncodingDetect);
+    }
+
     KFObject* objectWithOwnElement(const TiXmlElement* element, u32 depth, bool hollow) {
+        const char* name = element->Value();
+        s32 plainText = mSkeleton && name[0] == '_' ? plainTextNumber(name) : -1;
+        if (plainText >= 0 && size_t(plainText) < mSkeleton->plainTexts().size()) {
+            return plainTextString(plainText);
+        }
         const char* text = element->GetText();
-        switch (elementKind(element->Value())) {
+        switch (elementKind(name)) {
         case kDictElement:
             return dictionaryWithElement(element, depth, hollow);
         case kArrayElement:
@@ -1766,7 +1875,8 @@ KFObject* xmlPropertyListWithDataInShallowPieces(const KFData* data, u32 pieceLi
     // tinyxml stops at the first zero byte, and so does everything here.
     const void* zero = memchr(bytes, 0, data->length());
     size_t length = zero ? size_t(static_cast<const char*>(zero) - bytes) : data->length();
-    XMLTextScan scan(bytes, length, kDocumentDepthLimit, pieceLimit, pieceDepth);
+    u32 plainTextLength = plainTextLengthFor(pieceLimit);
+    XMLTextScan scan(bytes, length, kDocumentDepthLimit, pieceLimit, pieceDepth, plainTextLength);
     if (scan.deepest() > kDocumentDepthLimit) {
         return nullptr;
     }
@@ -1776,7 +1886,7 @@ KFObject* xmlPropertyListWithDataInShallowPieces(const KFData* data, u32 pieceLi
     // The CDATA sections move everything after them, so the new text is scanned again.
     std::string kept = textKeepingBlankTexts(bytes, length, scan.blankTexts());
     size_t keptLength = kept.size() - kTextPadding;
-    XMLTextScan keptScan(kept.c_str(), keptLength, kDocumentDepthLimit, pieceLimit, pieceDepth);
+    XMLTextScan keptScan(kept.c_str(), keptLength, kDocumentDepthLimit, pieceLimit, pieceDepth, plainTextLength);
     return readText(kept.c_str(), keptLength, keptScan, pieceCount, deepPieceCount);
 }
 
@@ -1801,7 +1911,7 @@ bool parseXMLDocument(const KFData* data, TiXmlDocument* document) {
     keepWhiteSpace();
     const char* bytes = static_cast<const char*>(data->bytes());
     // tinyxml recurses once per level, so the nesting is counted before it parses.
-    XMLTextScan scan(bytes, data->length(), KFPropertyListMaximumDepth, kPieceLimit, 0);
+    XMLTextScan scan(bytes, data->length(), KFPropertyListMaximumDepth, kPieceLimit, 0, 0);
     if (scan.deepest() > KFPropertyListMaximumDepth) {
         return false;
     }

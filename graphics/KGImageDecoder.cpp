@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "foundation/KFData.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFString.h"
 #include "render/KCTexture.h"
@@ -210,8 +211,17 @@ void KGImageDecoder::setFileObserver(FileObserver observer) {
 u32 KGImageDecoder::loadImageFile(const KFString& path, Image* image) {
     clearImage(image);
     bool isDirectory = false;
-    if (path.isNull() || !KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory))
+    if (path.isNull())
         return 0;
+    // A picture of the game's that is not there (gone, a link to itself or to nothing, a name
+    // the lookup found nowhere) would be drawn as a black box all game: the game counted on it,
+    // so it is a failed read, named once as a damaged one is. A player's picture gone is not.
+    if (!KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory)) {
+        if (KFFileSystem::isResourceFile(path) ||
+            (!path.isAbsolutePath() && KFEnvironment::sharedEnvironment()->wasLookedUpAndMissing(path)))
+            KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorReadFailed, false, 0, nullptr, false);
+        return 0;
+    }
     auto data = KFRef<KFData>::adopt(isDirectory ? nullptr : KFData::dataWithContentsOfFile(path, false));
     if (!data && !isDirectory)
         return 0;

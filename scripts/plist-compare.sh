@@ -20,12 +20,16 @@
 #   wide:100000 accented:200000 nonasciikeys:200000 strings:200000 longstrings:5000
 #   blobs:200000"). BENCH=0 leaves out the in-process figures; ONLY_TO_XML=1 times the binary to
 #   XML conversions alone.
+# The engine is to take at most plistutil's CPU time on every conversion, both ways: the script
+# ends with status 1, naming them, when any takes more than LIMIT times plistutil's (1.0 unless
+# told; LIMIT=0 checks nothing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/release
 runs=${RUNS:-15}
 largeRuns=${LARGE_RUNS:-3}
+limit=${LIMIT:-1.0}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVX_TESTS=OFF -DKVX_BENCH=ON >/dev/null
 cmake --build "$build" --target bench_foundation plist_convert plist_shapes measure_process >/dev/null
 convert=$build/bench/plist_convert
@@ -97,6 +101,11 @@ compare() {
         printf "%-26s %8.3f s %8.3f s %6.2f   %7.3f s %7.3f s %6.2f   %7.1f MB %7.1f MB %6.2f   %7.3f s %7.3f s %6.2f\n",
             n, ew, pw, ew / pw, ec, pc, ec / pc, ep / 1024, pp / 1024, ep / pp, eu, pu, eu / pu
     }'
+    awk -v n="$name" -v ec="$engineCPU" -v pc="$plistutilCPU" -v limit="$limit" 'BEGIN {
+        if (ec < 0.001) ec = 0.001
+        if (pc < 0.001) pc = 0.001
+        if (limit > 0 && ec / pc > limit) printf "%s: %.2f times plistutil'"'"'s CPU time\n", n, ec / pc
+    }' >>"$work/over"
 }
 
 # both NAME RUNS: the two conversions of the prepared document NAME.
@@ -111,6 +120,7 @@ both() {
     rm -f "$work/out.engine" "$work/out.plistutil"
 }
 
+: >"$work/over"
 cp "$work/bench.xml" "$work/records2600.xml"
 prepare records2600
 echo "engine binary to XML gives back the document byte for byte"
@@ -148,4 +158,9 @@ if [ "${LARGE:-1}" != 0 ]; then
         fi
         rm -f "$work/$name".*
     done
+fi
+if [ -s "$work/over" ]; then
+    echo "!! slower than plistutil (more than $limit times its CPU time):" >&2
+    cat "$work/over" >&2
+    exit 1
 fi

@@ -5,6 +5,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/platform/KFPlatform.h"
 
 namespace {
 
@@ -145,10 +146,20 @@ bool ICloudFileSystem::writeServedFile(KFData* data, const KFString& path, u32* 
 
 KFString ICloudFileSystem::locationOfPath(const KFString& path) {
     KFString key = keyForPath(path);
+    KFString entry = key.byteLength() > 0 ? mStore->pathForKey(key) : KFString();
+    if (entry.byteLength() == 0) {
+        return path;
+    }
+    if (mStore->hasObjectForKey(key)) {
+        return entry;
+    }
     // A file the store holds no entry for is read from the device, where it lies under its own
-    // path (a damaged score file in the Library folder is named there, not in the store).
-    KFString location = key.byteLength() > 0 && mStore->hasObjectForKey(key) ? mStore->pathForKey(key) : KFString();
-    return location.byteLength() > 0 ? location : path;
+    // path (a damaged score file in the Library folder is named there, not in the store); with
+    // nothing there either, it is the file the store writes (a slot saved for the first time),
+    // never one in the Library folder.
+    KFPlatform* platform = KFPlatform::sharedPlatform();
+    bool onDevice = platform->itemExists(path, nullptr) || platform->isBrokenLink(path);
+    return onDevice ? path : entry;
 }
 
 KFString ICloudFileSystem::className() const {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app/MainLoop.h"
@@ -662,5 +663,43 @@ TEST(ResourceFolderProblem, AFolderThatCannotBeListedIsUnreadableNotEmpty) {
             problem = resourceFolderProblem(folder.path(), required);
         }
         EXPECT_EQ(problem, row.problem);
+    }
+}
+
+// The game's folder whose title screen is there but damaged is no folder that lacks the game: the
+// file is named as damaged (and the folder advice is left for a folder that is not the game's).
+TEST(ResourceFolderProblem, ARequiredFileThatIsThereButDamagedIsNamedNotTakenForAMissingFolder) {
+    const char* const required[] = {"MainMenu.kinterface", nullptr};
+    const std::string screen = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict/></plist>\n";
+    struct Row {
+        const char* name;
+        std::function<void(const TemporaryFolder& folder)> layOut;
+        bool damaged;
+    };
+    const Row rows[] = {
+        {"whole", [&](const TemporaryFolder& folder) { folder.write("game/MainMenu.kinterface", screen); }, false},
+        {"cut short", [&](const TemporaryFolder& folder) { folder.write("game/MainMenu.kinterface", screen.substr(0, 30)); },
+         true},
+        {"emptied", [&](const TemporaryFolder& folder) { folder.write("game/MainMenu.kinterface", ""); }, true},
+        {"a link to itself",
+         [&](const TemporaryFolder& folder) {
+             folder.write("game/notes.txt", "x");
+             ASSERT_EQ(symlink("MainMenu.kinterface", folder.file("game/MainMenu.kinterface").c_str()), 0);
+         },
+         true},
+        {"a link to nowhere",
+         [&](const TemporaryFolder& folder) {
+             folder.write("game/notes.txt", "x");
+             ASSERT_EQ(symlink("gone.kinterface", folder.file("game/MainMenu.kinterface").c_str()), 0);
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        row.layOut(folder);
+        EXPECT_EQ(resourceFolderProblem(folder.path(), required), "");
+        std::string damaged = damagedRequiredResource(folder.path(), required);
+        EXPECT_EQ(damaged, row.damaged ? folder.file("game/MainMenu.kinterface") : std::string());
     }
 }

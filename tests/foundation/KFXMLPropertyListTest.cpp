@@ -626,6 +626,24 @@ TEST(KFXMLPropertyList, ReadingInPiecesGivesWhatTheWholeDocumentGives) {
         {"an encoding name that only starts with UTF-8",
          "<?xml version=\"1.0\" encoding=\"UTF-8x\"?><plist><array><string>\xE2\x9C&amp;</string></array></plist>",
          true},
+        // Strings read from the document's bytes instead of through tinyxml where it keeps them
+        // as they are, and through it wherever it would not.
+        {"strings tinyxml keeps byte for byte",
+         document("<dict><key>a</key><string>plain text\r\n with \xC3\xA9 and \xF0\x9F\x98\x80 > ]]></string>"
+                  "<key>b</key><string>  leading blanks</string><key>c</key><string x=\"1\">with an attribute</string>"
+                  "<key>d</key><string >a blank in the tag</string></dict>"),
+         true},
+        {"strings tinyxml changes",
+         document("<array><string>an &amp; entity</string><string>\xEF\xBB\xBF\xEF\xBB\xBF</string>"
+                  "<string>\xEF\xBB\xBF" "after a mark</string><string>\xC3\xA9 first</string>"
+                  "<string>not \xC3 UTF-8</string><string>end tag with a blank</string >"
+                  "<string><![CDATA[<string>inside a section</string>]]></string><!-- <string>in a comment</string> -->"
+                  "<key><string>inside a key</string></key><string><string>inside a string</string></string></array>"),
+         true},
+        {"an element named like a string's placeholder", document("<array><string>long enough</string><_t0/></array>"),
+         true},
+        {"a string cut inside a character", document("<array><string>cut \xE2\x9C</string></array>"), false},
+        {"a string whose end tag is misspelt", document("<array><string>long enough</strinG></array>"), false},
         {"an error inside a child", document("<array><integer>1</integer><string>x</strin></array>"), false},
         {"an error after the root", prolog + "<plist><array><true/></array><dict><key>a</key><string>b</str></dict>"
                                              "</plist>",

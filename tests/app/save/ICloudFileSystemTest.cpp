@@ -326,6 +326,24 @@ TEST_F(ICloudFileSystemTest, AFailedReadIsNamedWhereTheFileReallyIs) {
     }
 }
 
+// A failed write is named where the file would be: the store writes every Library file, also one
+// it holds no entry for yet (a slot saved for the first time), and the Library folder never holds
+// it. The store's folder is a file here, so that nothing can be written into it.
+TEST_F(ICloudFileSystemTest, AFailedWriteIsNamedWhereTheStoreWritesIt) {
+    for (const char* name : {"save1.plist", "Settings.plist", "saveMetadata.plist"}) {
+        SCOPED_TRACE(name);
+        removeTree(storeFolder());
+        ASSERT_TRUE(writeWholeFile(storeFolder(), "no folder"));
+        listener.reports.clear();
+        EXPECT_FALSE(write(name, "a slot"));
+        ASSERT_EQ(listener.reports.size(), 1u);
+        KFString location = files()->locationOfPath(listener.reports[0].path.c_str());
+        EXPECT_EQ(plainText(location), storeFile(name));
+        EXPECT_FALSE(pathExists(libraryFile(name)));
+        removeTree(storeFolder());
+    }
+}
+
 // A setting refused is named where the settings file really is: the store keeps the Library's
 // settings in its own folder, and the Library folder holds no such file. Both ways a setting
 // is refused say so: a value of the wrong type as the file is read, and a key table its reader

@@ -707,3 +707,49 @@ TEST_F(DamagedFileKindsTest, EveryKindDamagedAfterItWasReadIsNamedOnceWhenReadAg
 }
 
 } // namespace damagedkinds
+
+namespace damagedkinds {
+
+// A picture the game asks for that is not there to read, gone, a link to itself or a link to
+// nowhere, would be drawn as a black box all game (the hero's figure among them): it is named
+// as a damaged picture is, once, however often it is asked for again.
+TEST_F(DamagedFileKindsTest, APictureThatIsNotThereToReadIsNamedOnce) {
+    struct Unreachable {
+        const char* name;
+        // Makes the copy at its path (the copy's name given), or leaves nothing there.
+        std::function<void(const std::string& path, const std::string& name)> make;
+    };
+    const Unreachable damages[] = {
+        {"missing", [](const std::string&, const std::string&) {}},
+        {"a link to itself",
+         [](const std::string& path, const std::string& name) { ASSERT_EQ(symlink(name.c_str(), path.c_str()), 0); }},
+        {"a link to nowhere",
+         [](const std::string& path, const std::string&) { ASSERT_EQ(symlink("nowhere.png", path.c_str()), 0); }},
+    };
+    ResourceFiles resources = resourceFiles();
+    startPlayedGame();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const Kind& kind : kinds()) {
+        if (kind.extension != std::string("png")) {
+            continue;
+        }
+        std::string original = sampleOf(kind, resources.byKind[kind.extension]);
+        for (const Unreachable& damage : damages) {
+            SCOPED_TRACE(nameOf(original) + " " + damage.name);
+            TemporaryFolder folder;
+            folder.write("notes.txt", "x");
+            std::string copy = copyNameOf(kind, original, std::string("Unreached") + damage.name[0] + damage.name[2]);
+            damage.make(folder.file(copy), copy);
+            searchFirst(folder.path());
+            std::string said = loadAndHear(kind, copy, folder.path(), original);
+            std::string again = loadAndHear(kind, copy, folder.path(), original);
+            EXPECT_NE(said.find("the game file \"" + copy + "\" is damaged"), std::string::npos)
+                << "nothing named the file: " << said;
+            EXPECT_EQ(again.find(copy), std::string::npos) << "named again: " << again;
+            playsOnAndSavesWhole();
+            putBackTheShippedFiles();
+        }
+    }
+}
+
+} // namespace damagedkinds

@@ -5,7 +5,7 @@
 
 Each case damages one file of the copy (emptied, filled with noise, cut in half, at a tenth or at
 nine tenths of its length, replaced by a folder, by a link to an endless device, by a named pipe,
-by a link to itself, by a valid property list of another kind, or removed, before the start or by
+by a link to itself or to nowhere, by a valid property list of another kind, or removed, before the start or by
 the replay itself between the moment the game listed it and the moment it reads it; the title's
 demonstration by a save that reads but holds no party; a file of the save store, named
 "store/NAME", the same ways), then plays the main road's first replay (ROAD_REPLAY,
@@ -217,6 +217,8 @@ def damage(path, kind, work, resources):
         shutil.copyfile(other[0], path)
     elif kind == 'loop':
         os.symlink(os.path.basename(path), path)
+    elif kind == 'dangling':
+        os.symlink('nowhere-' + os.path.basename(path), path)
     elif kind == 'gone':
         pass
     elif kind == 'folder':
@@ -273,6 +275,10 @@ CASES = [
     # The village's picture cut while the title waits: no demonstration starts on a black map;
     # the title stays, the picture named.
     ('Town.png', 'half', IDLE_TITLE, no_automatic_save),
+    # The hero's picture gone, a link to itself, a link to nowhere: named, not a black box all game.
+    ('Harlo.png', 'gone', NEW_GAME, automatic_save_in_the_village),
+    ('Harlo.png', 'loop', NEW_GAME, automatic_save_in_the_village),
+    ('Harlo.png', 'dangling', NEW_GAME, automatic_save_in_the_village),
     # The hero's sprite and a font's glyph table of another kind: named, the game goes on.
     ('Harlo.ksprite', 'cut10', NEW_GAME, automatic_save_in_the_village),
     ('pixChicago-8.kfi', 'other', NEW_GAME, automatic_save_in_the_village, CHAPTERS),
