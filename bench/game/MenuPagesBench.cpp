@@ -98,18 +98,47 @@ void ShopSellListFrameInTheVillage(benchmark::State& state) {
     endMenuPages(village);
 }
 
-// Every town visited, so that the list holds each of them.
+// Every town visited, so that the list holds each of them; the flags are put back as they were
+// after, so that the benchmarks after this one find the game's variables as they would alone.
+class AllTownsVisited {
+public:
+    AllTownsVisited() {
+        GameVariables* variables = GameVariables::sharedGameVariables();
+        for (u32 i = 0; i < WarpOverlayViewController::kTownCount; i++) {
+            KFString key = KFString::stringWithFormat("visited%s", WarpOverlayViewController::townKey(i));
+            mBefore[i] = variables->variableForKey(key);
+            if (mBefore[i])
+                mBefore[i]->retain();
+            KFNumber* visited = new KFNumber(true);
+            variables->setVariableForKey(visited, key);
+            visited->release();
+        }
+    }
+    ~AllTownsVisited() {
+        GameVariables* variables = GameVariables::sharedGameVariables();
+        for (u32 i = 0; i < WarpOverlayViewController::kTownCount; i++) {
+            KFString key = KFString::stringWithFormat("visited%s", WarpOverlayViewController::townKey(i));
+            if (mBefore[i]) {
+                variables->setVariableForKey(mBefore[i], key);
+                mBefore[i]->release();
+            } else {
+                variables->removeVariableForKey(key);
+            }
+        }
+    }
+    AllTownsVisited(const AllTownsVisited&) = delete;
+    AllTownsVisited& operator=(const AllTownsVisited&) = delete;
+
+private:
+    KFObject* mBefore[WarpOverlayViewController::kTownCount] = {};
+};
+
 void WarpListFrameInTheVillage(benchmark::State& state) {
     GameBenchScope scope;
     VillageGame village;
     if (!openVillageForMenuPages(state, scope, village))
         return;
-    for (u32 i = 0; i < WarpOverlayViewController::kTownCount; i++) {
-        KFNumber* visited = new KFNumber(true);
-        GameVariables::sharedGameVariables()->setVariableForKey(
-            visited, KFString::stringWithFormat("visited%s", WarpOverlayViewController::townKey(i)));
-        visited->release();
-    }
+    AllTownsVisited visited;
     WarpOverlayViewController* warp = new WarpOverlayViewController();
     village.secondary->presentViewController(warp, false);
     bool shown = warp->parentViewController() == village.secondary;
