@@ -118,6 +118,14 @@ KCVertexBuffer* KCQuadBatch::upload() {
     return mBuffer;
 }
 
+void KCQuadBatch::truncate(s32 count) {
+    if (count <= 0) {
+        clear();
+    } else if (count < mCount) {
+        mCount = count;
+    }
+}
+
 void KCQuadBatch::clear() {
     mCount = 0;
     mTexture.reset();

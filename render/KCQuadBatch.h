@@ -39,12 +39,17 @@ public:
     Result add(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count, const KCRenderState* state);
     bool isEmpty() const { return mCount == 0; }
     s32 vertexCount() const { return mCount; }
+    // The position (x, y, z, the world matrix applied) of a pending vertex.
+    const float* positionOf(s32 vertex) const { return (const float*)(mVertices + (size_t)vertex * 24); }
     // Null while only solid vertices are pending.
     KCTexture* texture() const { return mTexture; }
     bool holdsTexture(const KCTexture* texture) const { return mCount > 0 && texture == mTexture; }
     // Sends the vertices to the batch's own buffer and hands it back, ready for one draw of
     // triangles; null when it could not be made.
     KCVertexBuffer* upload();
+    // Forgets the vertices from `count` on (the last draws offered), keeping the texture while
+    // any remain.
+    void truncate(s32 count);
     // Forgets the pending triangles and lets go of their texture.
     void clear();
 

@@ -15,10 +15,19 @@ static void flushBeforeStateChange(void* device) {
     static_cast<KCRenderDevice*>(device)->flushPendingDraws();
 }
 
+static bool pendingDrawsStandUnderScissor(void* device, bool enabled, const s32 box[4]) {
+    return static_cast<KCRenderDevice*>(device)->pendingDrawsStandUnderScissor(enabled, box);
+}
+
 KCRenderDevice::KCRenderDevice()
     : mWidth(480), mHeight(320), mRenderState(KFRef<KCRenderState>::adopt(new KCRenderState())), mCurrentRenderTarget(nullptr),
       mStack(nullptr), mStackCount(0), mStackCapacity(0) {
     mRenderState->setChangeHook(flushBeforeStateChange, this);
+    mRenderState->setScissorHook(::pendingDrawsStandUnderScissor);
+}
+
+bool KCRenderDevice::pendingDrawsStandUnderScissor(bool, const s32*) {
+    return false;
 }
 
 void KCRenderDevice::flushPendingDraws() {}

@@ -50,6 +50,10 @@ public:
     // A texture's pixels or parameters are about to change: held-back draws that sample it are
     // made first.
     virtual void textureWillChange(const KCTexture* texture);
+    // Whether the held-back draws show the same under the scissor box given (in the render
+    // state's terms) as under the one in force, so that a clipping view's box set and put back
+    // need not end the batch; false unless the back end can tell.
+    virtual bool pendingDrawsStandUnderScissor(bool enabled, const s32 box[4]);
 
     KCRenderState* renderState() const { return mRenderState; }
     u32 width() const { return mWidth; }

@@ -1,5 +1,7 @@
 #include "render/KCRenderDevice_OpenGL.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "render/KCGL.h"
@@ -30,7 +32,9 @@ static const GLenum KCPrimitiveModes[5] = {GL_TRIANGLES, GL_TRIANGLE_FAN, GL_TRI
                                            GL_LINE_STRIP};
 
 KCRenderDevice_OpenGL::KCRenderDevice_OpenGL()
-    : mDefaultFramebuffer(0x7FFFFFFF), mBatch(KFRef<KCQuadBatch>::adopt(new KCQuadBatch())), mFlushing(false), mMerges(true), mMergedDraws(0) {}
+    : mDefaultFramebuffer(0x7FFFFFFF), mBatch(KFRef<KCQuadBatch>::adopt(new KCQuadBatch())), mFlushing(false), mMerges(true), mMergedDraws(0),
+      mPendingBox{0, 0, 0, 0}, mPendingCut(false), mViewport{0, 0, 0, 0},
+      mViewportKnown(false) {}
 
 void KCRenderDevice_OpenGL::clear(u32 flags) {
     flushPendingDraws();
@@ -60,12 +64,129 @@ void KCRenderDevice_OpenGL::draw(KCVertexBuffer* buffer, u32 primitive, s32 firs
 bool KCRenderDevice_OpenGL::offerToBatch(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count) {
     if (!mMerges || mFlushing || !KCShader::shaderForFormat(KCQuadBatch::kFormat))
         return false;
+    s32 before = mBatch->vertexCount();
     KCQuadBatch::Result result = mBatch->add(buffer, primitive, first, count, mRenderState);
     if (result == KCQuadBatch::NeedsFlush) {
         flushPendingDraws();
+        before = mBatch->vertexCount();
         result = mBatch->add(buffer, primitive, first, count, mRenderState);
     }
-    return result == KCQuadBatch::Added;
+    if (result != KCQuadBatch::Added)
+        return false;
+    if (!notePendingVertices(before, mBatch->vertexCount())) {
+        // Cut by its box, it must be drawn under it, which would cut what was held back before:
+        // that goes first.
+        mBatch->truncate(before);
+        flushPendingDraws();
+        if (mBatch->add(buffer, primitive, first, count, mRenderState) != KCQuadBatch::Added)
+            return false;
+        notePendingVertices(0, mBatch->vertexCount());
+    }
+    return true;
+}
+
+namespace {
+// Half a pixel less a margin for rounding: a triangle reaching less than half a pixel past a
+// box's edge covers no pixel centre outside it, so the box cuts none of its pixels.
+const float kUncutReach = 0.49f;
+
+bool boxHolds(const float outer[4], const float inner[4]) {
+    return inner[0] >= outer[0] - kUncutReach && inner[1] >= outer[1] - kUncutReach &&
+           inner[2] <= outer[2] + kUncutReach && inner[3] <= outer[3] + kUncutReach;
+}
+} // namespace
+
+// Where the vertices lie on the window (left, bottom, right, top), within the viewport, placed
+// through the view and the projection as the program places them; false when that cannot be
+// told (a vertex behind the eye, a viewport not known).
+bool KCRenderDevice_OpenGL::placeVertices(s32 from, s32 to, float drawn[4]) const {
+    if (!mViewportKnown)
+        return false;
+    const float* viewport = mViewport;
+    float view[16], projection[16], m[16];
+    mRenderState->viewMatrix(view);
+    mRenderState->projectionMatrix(projection);
+    // Row vectors: p × V × P.
+    for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++) {
+            m[r * 4 + c] = view[r * 4] * projection[c] + view[r * 4 + 1] * projection[4 + c] +
+                           view[r * 4 + 2] * projection[8 + c] + view[r * 4 + 3] * projection[12 + c];
+        }
+    }
+    drawn[0] = drawn[1] = INFINITY;
+    drawn[2] = drawn[3] = -INFINITY;
+    for (s32 v = from; v < to; v++) {
+        const float* p = mBatch->positionOf(v);
+        float clip[4];
+        for (int c = 0; c < 4; c++)
+            clip[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
+        // A triangle wholly in front of the eye covers the hull of its corners' places.
+        if (!(clip[3] > 1e-6f))
+            return false;
+        float x = viewport[0] + (clip[0] / clip[3] + 1.0f) * 0.5f * (viewport[2] - viewport[0]);
+        float y = viewport[1] + (clip[1] / clip[3] + 1.0f) * 0.5f * (viewport[3] - viewport[1]);
+        drawn[0] = std::min(drawn[0], x);
+        drawn[1] = std::min(drawn[1], y);
+        drawn[2] = std::max(drawn[2], x);
+        drawn[3] = std::max(drawn[3], y);
+    }
+    // Nothing outside the viewport is drawn, whatever the scissor.
+    for (int i = 0; i < 2; i++) {
+        drawn[i] = std::max(drawn[i], viewport[i]);
+        drawn[i + 2] = std::min(drawn[i + 2], viewport[i + 2]);
+    }
+    return true;
+}
+
+// The scissor only drops fragments: a triangle that its box cuts nothing of shows the same
+// under no box at all. Held-back triangles that no box cuts are drawn without one, so a
+// clipping view's box set and put back around them ends no batch; triangles a box cuts are
+// drawn under it, with only such others as it cuts nothing of. False when the new vertices are
+// cut by the box in force and what was held back before them would not show the same under it.
+bool KCRenderDevice_OpenGL::notePendingVertices(s32 from, s32 to) {
+    if (from == 0) {
+        // Nothing changes the viewport while draws are held (whatever sets it draws them first).
+        mViewportKnown = viewportWindowBox(mViewport);
+        mPendingCut = false;
+        mPendingBox[0] = mPendingBox[1] = INFINITY;
+        mPendingBox[2] = mPendingBox[3] = -INFINITY;
+    }
+    float drawn[4];
+    bool placed = placeVertices(from, to, drawn);
+    bool scissor = mRenderState->isScissorEnabled();
+    float box[4];
+    bool boxKnown = false;
+    if (scissor) {
+        const s32 rectangle[4] = {mRenderState->scissorX(), mRenderState->scissorY(), mRenderState->scissorWidth(),
+                                  mRenderState->scissorHeight()};
+        boxKnown = scissorWindowBox(rectangle, box);
+    }
+    bool cut = !placed || (scissor && (!boxKnown || !boxHolds(box, drawn)));
+    if (cut) {
+        if (from > 0 && !mPendingCut && scissor && !(boxKnown && boxHolds(box, mPendingBox)))
+            return false;
+        mPendingCut = true;
+    }
+    if (placed) {
+        for (int i = 0; i < 2; i++) {
+            mPendingBox[i] = std::min(mPendingBox[i], drawn[i]);
+            mPendingBox[i + 2] = std::max(mPendingBox[i + 2], drawn[i + 2]);
+        }
+    }
+    return true;
+}
+
+// Triangles a box cuts were gathered under the box in force, and need it.
+bool KCRenderDevice_OpenGL::pendingDrawsStandUnderScissor(bool, const s32*) {
+    return mBatch->isEmpty() || !mPendingCut;
+}
+
+bool KCRenderDevice_OpenGL::scissorWindowBox(const s32*, float*) const {
+    return false;
+}
+
+bool KCRenderDevice_OpenGL::viewportWindowBox(float*) const {
+    return false;
 }
 
 // Blending, depth, stencil, scissor, view and projection are those the triangles were gathered
@@ -88,11 +209,19 @@ void KCRenderDevice_OpenGL::flushPendingDraws() {
     if (mBatch->texture())
         mRenderState->setTexture(mBatch->texture(), 0);
     s32 count = mBatch->vertexCount();
+    // Triangles that no box cuts are drawn without one (see notePendingVertices).
+    bool unclipped = !mPendingCut && mRenderState->isScissorEnabled();
+    const s32 box[4] = {mRenderState->scissorX(), mRenderState->scissorY(), mRenderState->scissorWidth(),
+                        mRenderState->scissorHeight()};
+    if (unclipped)
+        mRenderState->setScissor(false, box[0], box[1], box[2], box[3]);
     KCVertexBuffer* vertices = mBatch->upload();
     if (vertices) {
         drawAlone(vertices, KCShader::shaderForFormat(KCQuadBatch::kFormat), KCPrimitiveTriangles, 0, count);
         mMergedDraws++;
     }
+    if (unclipped)
+        mRenderState->setScissor(true, box[0], box[1], box[2], box[3]);
     mRenderState->setWorldMatrix(world);
     mRenderState->setPrimaryColorBytes(primary[0], primary[1], primary[2], primary[3]);
     mRenderState->setTexture(unitZero, 0);

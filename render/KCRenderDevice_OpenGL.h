@@ -20,6 +20,9 @@ public:
     void draw(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count) override;
     void flushPendingDraws() override;
     void textureWillChange(const KCTexture* texture) override;
+    // True unless a held-back triangle is cut by the box in force: a clipping view whose content
+    // its box cuts nothing of then adds no draw.
+    bool pendingDrawsStandUnderScissor(bool enabled, const s32 box[4]) override;
     // The triangles held back now, and the merged draws made since the start, each with one
     // upload of its vertices (tests and benchmarks look; nothing else should need to).
     s32 pendingVertexCount() const;
@@ -55,14 +58,30 @@ protected:
     static const KCTexture* sUnitTextures[8];
     static bool sUnitZeroUnknown;
 
+    // The framebuffer's pixels a scissor rectangle of the render state leaves drawn, and the
+    // viewport, as left, bottom, right, top in window pixels; false when the back end cannot
+    // say, and every scissor change then ends the batch.
+    virtual bool scissorWindowBox(const s32 rectangle[4], float box[4]) const;
+    virtual bool viewportWindowBox(float box[4]) const;
+
     u32 mDefaultFramebuffer;
 
 private:
     void drawAlone(KCVertexBuffer* buffer, KCShader* shader, u32 primitive, s32 first, s32 count);
     bool offerToBatch(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count);
+    bool notePendingVertices(s32 from, s32 to);
+    bool placeVertices(s32 from, s32 to, float drawn[4]) const;
 
     KFRef<KCQuadBatch> mBatch;
     bool mFlushing;
     bool mMerges;
     u64 mMergedDraws;
+    // Where the held-back triangles lie in window pixels (left, bottom, right, top), within the
+    // viewport; and whether one of them is cut by the scissor in force (all such under that one
+    // box), or could not be placed.
+    float mPendingBox[4];
+    bool mPendingCut;
+    // The viewport in window pixels as the batch started, when the back end could tell.
+    float mViewport[4];
+    bool mViewportKnown;
 };

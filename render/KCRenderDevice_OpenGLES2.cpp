@@ -139,6 +139,44 @@ void KCRenderDevice_OpenGLES2::applyScissor() {
                 (GLsizei)(height * scale));
 }
 
+// The box applyScissor gives the context for the rectangle, while the state's rectangle is the
+// one the context uses here: set since the last target switch (pushed or waiting to be), or set
+// for this framebuffer. A rectangle set for another framebuffer is not pushed here, and the
+// context cuts nothing, so no box can be told.
+bool KCRenderDevice_OpenGLES2::scissorWindowBox(const s32 rectangle[4], float box[4]) const {
+    if (!(mRenderState->dirtyBits() & KCRenderStateDirtyScissor) && mScissorTarget != mCurrentRenderTarget)
+        return false;
+    GLint x = rectangle[0], y = rectangle[1];
+    GLsizei width = rectangle[2], height = rectangle[3];
+    if (!mCurrentRenderTarget) {
+        float scale = contentScale();
+        x = (GLint)(rectangle[0] * scale);
+        y = (GLint)(((s32)mHeight - (rectangle[1] + rectangle[3])) * scale);
+        width = (GLsizei)(rectangle[2] * scale);
+        height = (GLsizei)(rectangle[3] * scale);
+    }
+    box[0] = (float)x;
+    box[1] = (float)y;
+    box[2] = (float)x + (float)width;
+    box[3] = (float)y + (float)height;
+    return true;
+}
+
+// The context's own viewport, asked when a batch starts: the main loop and the tests set it
+// directly (each draws what is held first), so no size the device keeps can stand for it, and
+// what was drawn before it never decides how the next frame merges.
+bool KCRenderDevice_OpenGLES2::viewportWindowBox(float box[4]) const {
+    GLint viewport[4] = {0, 0, 0, 0};
+    kcglGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] <= 0 || viewport[3] <= 0)
+        return false;
+    box[0] = (float)viewport[0];
+    box[1] = (float)viewport[1];
+    box[2] = (float)viewport[0] + (float)viewport[2];
+    box[3] = (float)viewport[1] + (float)viewport[3];
+    return true;
+}
+
 // A unit is bound again only when it may differ from what the device last bound there, or its
 // texture has an upload or parameters waiting: switching one view's texture costs one bind,
 // not sixteen calls. Bindings belong to the context, not to a program: a program switch
@@ -237,14 +275,18 @@ void KCRenderDevice_OpenGLES2::applyState(KCShader* shader) {
         const u8* color = mRenderState->clearColor();
         kcglClearColor(color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f, color[3] / 255.0f);
     }
-    if ((dirty & KCRenderStateDirtyTextures) || unitTextureHasWorkWaiting())
+    // A clear samples nothing: the units wait for the next draw, which may bind others (after a
+    // context change every unit is unknown, and a clear would bind what no draw then uses).
+    if (shader && ((dirty & KCRenderStateDirtyTextures) || unitTextureHasWorkWaiting()))
         applyTextureUnits();
     if (shader)
         applyUniforms(shader, dirty, switched);
 
-    // Without a shader the uniforms could not be pushed: they wait for the next draw.
+    // Without a shader the uniforms could not be pushed, nor the textures: they wait for the
+    // next draw.
     const u32 uniformBits = KCRenderStateDirtyPrimaryColor | KCRenderStateDirtyWorldMatrix |
-                            KCRenderStateDirtyViewMatrix | KCRenderStateDirtyProjectionMatrix;
+                            KCRenderStateDirtyViewMatrix | KCRenderStateDirtyProjectionMatrix |
+                            KCRenderStateDirtyTextures;
     mRenderState->clearDirty();
     if (!shader)
         mRenderState->markDirty(dirty & uniformBits);

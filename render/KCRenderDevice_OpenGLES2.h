@@ -13,6 +13,10 @@ public:
 
     ~KCRenderDevice_OpenGLES2() override;
 
+protected:
+    bool scissorWindowBox(const s32 rectangle[4], float box[4]) const override;
+    bool viewportWindowBox(float box[4]) const override;
+
 private:
     void applyBlend();
     void applyDepthAndStencil();

@@ -62,7 +62,6 @@ void KCRenderState::setScissor(bool enabled, s32 x, s32 y, s32 width, s32 height
     if (enabled == mScissorEnabled && x == mScissor[0] && y == mScissor[1] && width == mScissor[2] &&
         height == mScissor[3])
         return;
-    willChange();
     KCRenderDevice* device = KCRenderDevice::sharedDevice();
     float deviceWidth = (float)device->width();
     float deviceHeight = (float)device->height();
@@ -71,6 +70,9 @@ void KCRenderState::setScissor(bool enabled, s32 x, s32 y, s32 width, s32 height
     float y0 = std::max(std::min(deviceHeight, (float)y), 0.0f);
     float x1 = std::max(x0, std::min(deviceWidth, (float)((s64)x + width)));
     float y1 = std::max(y0, std::min(deviceHeight, (float)((s64)y + height)));
+    const s32 box[4] = {(s32)x0, (s32)y0, (s32)(x1 - x0), (s32)(y1 - y0)};
+    if (!mScissorHook || !mScissorHook(mChangeContext, enabled, box))
+        willChange();
     mScissorEnabled = enabled;
     mScissor[0] = (s32)x0;
     mScissor[1] = (s32)y0;

@@ -107,6 +107,11 @@ public:
     // the device's held-back draws were gathered under the old values.
     typedef void (*ChangeHook)(void* context);
     void setChangeHook(ChangeHook hook, void* context);
+    // Asked, with the same context, before the scissor changes to the box given (x, y, width,
+    // height, clamped as the state keeps it): true when the held-back draws show the same under
+    // the new box as under the old, so that they need not be made first.
+    typedef bool (*ScissorHook)(void* context, bool enabled, const s32 box[4]);
+    void setScissorHook(ScissorHook hook) { mScissorHook = hook; }
 
     void markDirty(u32 bits) { mDirty |= bits; }
     void clearDirty() { mDirty = 0; }
@@ -117,6 +122,7 @@ public:
 private:
     static bool setColorBytes(u8* stored, float r, float g, float b, float a);
     void willChange();
+    ScissorHook mScissorHook = nullptr;
 
     u32 mDestinationBlend;
     u32 mSourceBlend;

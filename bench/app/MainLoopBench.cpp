@@ -5,8 +5,8 @@
 // window of its own on the one context, with the bench application's 100 views, and landscape
 // with an external display of 960 × 540 showing the second screen (drawn into its picture and
 // put up by the display's own context, then swapped there too). Each case
-// reports the CPU time, the GL calls and the engine's heap allocations per pass, which must be
-// none once warm.
+// reports the CPU time, the GL calls (among them the draws, texture binds and program switches)
+// and the engine's heap allocations per pass, which must be none once warm.
 #include <benchmark/benchmark.h>
 
 #include "AppBenchSupport.h"
@@ -68,6 +68,14 @@ void measurePasses(benchmark::State& state, int width, int height, bool external
     u64 allocations = engineAllocationCount() - before;
     double n = double(passes ? passes : 1);
     state.counters["glCalls"] = double(kcglTotalCallCount()) / n;
+    // Draws, texture binds (binds and active-unit changes) and program switches of both contexts;
+    // a bind no draw uses shows as binds beyond the draws.
+    double draws = double(kcglCallCount(KCGLCallDrawArrays));
+    double binds = double(kcglCallCount(KCGLCallBindTexture) + kcglCallCount(KCGLCallActiveTexture));
+    state.counters["draws"] = draws / n;
+    state.counters["texture_binds"] = binds / n;
+    state.counters["binds_beyond_draws"] = (binds > draws ? binds - draws : 0.0) / n;
+    state.counters["program_switches"] = double(kcglProgramSwitchCount()) / n;
     state.counters["allocations"] = double(allocations) / n;
     state.counters["screens"] = double(screenCount());
     loop.detach();

@@ -26,6 +26,8 @@ struct Scene {
     KCVertexBuffer* fill = nullptr;
     KCTexture* sharedLabels = nullptr;
     KCVertexBuffer* sharedLabelQuads[kMenuRows] = {};
+    // A window's picture, as the game draws its screens into.
+    KCRenderTarget* picture = nullptr;
 };
 
 static KCVertexBuffer* makeQuad(float size) {
@@ -71,10 +73,11 @@ static Scene* scene() {
     const float fill[12] = {0, 0, 0, 0, 12, 0, 200, 0, 0, 200, 12, 0};
     made->fill = createVertexBuffer(4, KCVertexFormatPosition);
     setVertexBufferData(made->fill, 0, fill, 4);
+    made->picture = createRenderTarget(kWidth, kHeight, KCPixelFormatRGBA8888);
     return made;
 }
 
-enum FrameKind { StaticQuads, RewrittenQuads, AlternatingTextures, MenuRows, MenuRowsOneTexture };
+enum FrameKind { StaticQuads, RewrittenQuads, AlternatingTextures, MenuRows, MenuRowsOneTexture, ClippedMenuRows };
 
 static void drawMenuRows(Scene* s, bool sharedTexture) {
     for (int row = 0; row < kMenuRows; row++) {
@@ -89,7 +92,34 @@ static void drawMenuRows(Scene* s, bool sharedTexture) {
     }
 }
 
+// The shared-texture rows drawn into a window's picture, each inside a clipping box of its own
+// set and put back around it, as a list's cells clip their content: boxes that cut nothing of
+// their row, each box apart from the others.
+static void drawClippedMenuRows(Scene* s) {
+    setRenderTarget(s->picture);
+    clearBuffers(KCClearColor | KCClearStencil);
+    for (int row = 0; row < kMenuRows; row++) {
+        // The picture's rows count upward from its first; the projection's y runs downward.
+        setScissorRect(true, 0, kHeight - (row * 14 + 16), 240, 16);
+        pushWorldMatrix();
+        translateWorldMatrix(8, (float)(row * 14), 0);
+        setPrimaryColor(0.1f, 0.1f, 0.4f, 1);
+        drawVertexBuffer(s->fill, KCPrimitiveTriangleStrip, 0, 4);
+        setPrimaryColor(1, 1, 1, 1);
+        bindTexture(s->sharedLabels, 0);
+        drawVertexBuffer(s->sharedLabelQuads[row], KCPrimitiveTriangleStrip, 0, 4);
+        popWorldMatrix();
+        setScissorRect(false, 0, 0, 0, 0);
+    }
+    setRenderTarget(nullptr);
+    glFinish();
+}
+
 static void drawFrame(Scene* s, FrameKind kind, int frame) {
+    if (kind == ClippedMenuRows) {
+        drawClippedMenuRows(s);
+        return;
+    }
     clearBuffers(KCClearColor | KCClearStencil);
     if (kind == MenuRows || kind == MenuRowsOneTexture) {
         drawMenuRows(s, kind == MenuRowsOneTexture);
@@ -181,8 +211,15 @@ static void DrawMenuOf16FilledRowsWithLabelsFromOneTexture(benchmark::State& sta
     runFrames(state, MenuRowsOneTexture);
 }
 
+// The same rows into a window's picture, each in a clipping box that cuts nothing of it: the
+// boxes' changes end no batch, and the menu stays one draw.
+static void DrawMenuOf16RowsEachInItsClippingBox(benchmark::State& state) {
+    runFrames(state, ClippedMenuRows);
+}
+
 BENCHMARK(Draw2000TexturedQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawMenuOf16FilledRowsWithLabels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawMenuOf16FilledRowsWithLabelsFromOneTexture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawMenuOf16RowsEachInItsClippingBox)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Draw2000RewrittenTexturedQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(Draw2000TexturedQuadsAlternatingTextures)->Unit(benchmark::kMillisecond);

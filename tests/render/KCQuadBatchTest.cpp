@@ -67,6 +67,7 @@ public:
     KCTexture* pair = nullptr;
     KCTexture* plain = nullptr;
     std::vector<KFObject*> objects;
+    std::vector<std::vector<Rgba>> mergedShown;
 };
 
 TEST_F(QuadBatch, SixteenQuadsOfOneTextureAreOneDrawAndEachLandsWhereItWasPlaced) {
@@ -237,6 +238,87 @@ TEST_F(QuadBatch, EveryChangeTheHeldBackQuadsDependOnDrawsThemFirst) {
         if (row.px || row.py)
             EXPECT_EQ(row.atPoint, readPixel(row.px, row.py)) << row.change;
     }
+    resetDevice();
+}
+
+// A clipping box set and put back around quads it cuts nothing of changes no pixel of them, so
+// the batch goes on through both changes, whatever box the quads before were drawn in; a quad the
+// box cuts is drawn under it, with the quads before it when the box cuts nothing of them, else
+// after them. Red A (10..30) is drawn, the box set, green B drawn, another box set around red C
+// (50..60), C drawn and the draws finished under that box; on the screen and in a target, the
+// same pixels as every quad drawn alone (in a target its rows are its own: the box, set in them,
+// holds what it holds on the screen). And on a screen whose viewport was set directly, twice the
+// render size, as a main loop sets its own: the boxes stay in the window's pixels while the
+// quads land twice as far, so the device must place them through the context's own viewport,
+// whatever target was bound before.
+struct ClipCase {
+    const char* clip;
+    s32 box[4];
+    float bx, by;
+    u32 draws;
+};
+
+TEST_F(QuadBatch, AClippingBoxThatCutsNothingHeldBackKeepsTheBatch) {
+    const ClipCase cases[] = {
+        {"A and B inside the box", {5, 5, 50, 40}, 20, 20, 1},
+        {"A and B touching the box's edges", {10, 10, 30, 30}, 20, 20, 1},
+        {"box beyond the window", {-10, -10, 1000, 1000}, 20, 20, 1},
+        {"B cut by the box", {5, 5, 30, 30}, 20, 20, 2},
+        {"A outside the box", {32, 32, 22, 22}, 33, 33, 1},
+        {"B cut by the box, A outside it", {25, 25, 10, 10}, 20, 20, 3},
+    };
+    KCRenderTarget* target = track(createRenderTarget(GLTestContext::width, GLTestContext::height,
+                                                      KCPixelFormatRGBA8888));
+    enum Place { OnTheScreen, InATarget, UnderADoubledViewport };
+    const char* const placeNames[] = {" on the screen", " in a target", " under a doubled viewport"};
+    for (Place place : {OnTheScreen, InATarget, UnderADoubledViewport}) {
+        bool inTarget = place == InATarget;
+        const int side = place == UnderADoubledViewport ? 130 : 70;
+        for (bool merged : {true, false}) {
+            std::vector<std::vector<Rgba>> shown;
+            for (const ClipCase& row : cases) {
+                resetDevice();
+                // A target bound and left first: the screen's framebuffer is then known.
+                setRenderTarget(target);
+                setRenderTarget(inTarget ? target : nullptr);
+                if (place == UnderADoubledViewport)
+                    // Its top half fills the window: what the render size puts at the top stays there.
+                    glViewport(0, -GLTestContext::height, 2 * GLTestContext::width, 2 * GLTestContext::height);
+                if (inTarget) {
+                    float projection[16];
+                    renderTargetProjection(float(GLTestContext::width), float(GLTestContext::height), projection);
+                    setProjectionMatrix(projection);
+                }
+                dynamic_cast<KCRenderDevice_OpenGL*>(KCRenderDevice::sharedDevice())->setMergesDraws(merged);
+                setClearColor(0, 0, 0, 0);
+                clearBuffers(KCClearColor);
+                bindTexture(pair, 0);
+                kcglResetCallCounts();
+                drawQuad(textured(10, 10, 20, 20, 0, 0.5f));
+                setScissorRect(true, row.box[0], row.box[1], row.box[2], row.box[3]);
+                drawQuad(textured(row.bx, row.by, 20, 20, 0.5f, 1));
+                setScissorRect(true, 45, 45, 20, 20);
+                drawQuad(textured(50, 50, 10, 10, 0, 0.5f));
+                finishPendingDraws();
+                setScissorRect(false, 0, 0, 0, 0);
+                if (merged && place != UnderADoubledViewport)
+                    EXPECT_EQ(row.draws, draws()) << row.clip << placeNames[place];
+                std::vector<Rgba> pixels;
+                for (int y = 0; y < side; y++)
+                    for (int x = 0; x < side; x++)
+                        pixels.push_back(readPixel(x, y));
+                shown.push_back(pixels);
+            }
+            if (merged) {
+                mergedShown = shown;
+                continue;
+            }
+            for (size_t i = 0; i < shown.size(); i++)
+                EXPECT_TRUE(shown[i] == mergedShown[i]) << cases[i].clip << placeNames[place];
+        }
+    }
+    setRenderTarget(nullptr);
+    dynamic_cast<KCRenderDevice_OpenGL*>(KCRenderDevice::sharedDevice())->setMergesDraws(true);
     resetDevice();
 }
 

@@ -536,6 +536,39 @@ TEST_F(DeviceDrawing, SwitchingTexturesBindsOnlyTheChangedUnit) {
     second->release();
 }
 
+// A frame after another context's turn (a second display's) starts with a clear and every unit
+// unknown: the clear samples nothing, so only the draw's own texture is bound, whichever
+// texture unit 0 held before the clear; binds never outnumber draws. A texture uploaded
+// before the clear still shows its new pixels at the draw.
+TEST_F(DeviceDrawing, AClearAfterAContextChangeBindsNoTexture) {
+    const u32 red = packRgba(kRed);
+    const u32 blue = packRgba(kBlue);
+    KCTexture* before = makeTexture(1, 1, &red);
+    KCTexture* drawn = makeTexture(1, 1, &red);
+    KCVertexBuffer* quad = textured(0, 0, 10, 10);
+    for (bool sameTexture : {false, true}) {
+        SCOPED_TRACE(sameTexture ? "the clear's unit holds the drawn texture" : "another texture");
+        bindTexture(before, 0);
+        drawQuad(quad);
+        finishPendingDraws();
+        KCRenderDevice::sharedDevice()->contextChanged();
+        bindTexture(sameTexture ? drawn : before, 0);
+        if (sameTexture)
+            drawn->upload(1, 1, KCPixelFormatRGBA8888, &blue);
+        kcglResetCallCounts();
+        clearBuffers(KCClearColor);
+        EXPECT_EQ(0u, kcglCallCount(KCGLCallBindTexture)) << "the clear bound a texture";
+        bindTexture(drawn, 0);
+        drawQuad(quad);
+        finishPendingDraws();
+        EXPECT_EQ(1u, kcglCallCount(KCGLCallBindTexture));
+        EXPECT_TRUE(rectIs(0, 0, 10, 10, sameTexture ? kBlue : kRed));
+    }
+    bindTexture(nullptr, 0);
+    before->release();
+    drawn->release();
+}
+
 // An upload outside a draw binds its texture on unit 0 behind the device's back; the next
 // draw must bind the unit's own texture again.
 TEST_F(DeviceDrawing, UploadBetweenDrawsDoesNotLeaveItsTextureInUnitZero) {
