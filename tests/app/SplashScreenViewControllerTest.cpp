@@ -13,6 +13,7 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFThread.h"
 #include "graphics/KGTexture.h"
+#include "graphics/KGTextureAtlas.h"
 #include "support/AppTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
 #include "ui/KUImageView.h"
@@ -175,9 +176,13 @@ protected:
     // loaded is not counted as left alive. Their device textures stay listed until the next
     // upload on this thread sweeps the list: one tiny upload does (its own stays, as at
     // every count).
+    // The shared pages keep the space a picture took after its name is forgotten, so the
+    // atlas starts empty again (made, so that its own object counts at every count).
     static void dropUnusedTextures() {
         KGTexture::unloadAllTextures();
         KGTexture::removeUnusedTexturesFromCache();
+        KGTextureAtlas::forgetSharedAtlas();
+        KGTextureAtlas::sharedAtlas();
         const u32 pixel = 0;
         KGTexture::textureWithPixels(&pixel, 1, 1, 1)->release();
     }

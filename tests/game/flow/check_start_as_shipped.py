@@ -8,7 +8,8 @@
   check_start_as_shipped.py errors PROGRAM WORK
       Resource folders the game cannot start from (missing, empty, unrelated, damaged): each
       run must exit non-zero before drawing, with one line on standard error naming the folder
-      and the override variable.
+      and the override variable; a damaged file in the game's own folder is named as damaged,
+      with no advice to move.
 Exits 0 when every check holds, else 1 with the failures listed."""
 import os
 import shutil
@@ -112,6 +113,10 @@ def check_errors(program, work):
             failures.append('%s: exit 0' % name)
         if len(lines) != 1:
             failures.append('%s: %d lines on standard error: %r' % (name, len(lines), lines))
+        elif name == 'damaged interface files':
+            # The folder is the game's: the file is named as damaged, with no advice to move.
+            if folder not in lines[0] or 'damaged' not in lines[0] or 'KVX_RESOURCE_DIR' in lines[0]:
+                failures.append('%s: the line does not name the damaged file alone: %r' % (name, lines[0]))
         elif folder not in lines[0] or 'KVX_RESOURCE_DIR' not in lines[0]:
             failures.append('%s: the line names neither the folder nor the override: %r' % (name, lines[0]))
         if os.path.exists(frame):
