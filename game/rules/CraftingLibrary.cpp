@@ -7,7 +7,7 @@
 
 namespace {
 
-KFRef<CraftingLibrary>& sharedSlot() {
+KFRef<CraftingLibrary>& sharedCraftingLibrarySlot() {
     return sharedInstanceSlot<CraftingLibrary>();
 }
 
@@ -21,19 +21,19 @@ CraftingLibrary::CraftingLibrary(const KFString& path) : mLoaded(false) {
 }
 
 CraftingLibrary* CraftingLibrary::sharedLibrary() {
-    if (!sharedSlot()) {
-        sharedSlot() = KFRef<CraftingLibrary>::adopt(new CraftingLibrary(
+    if (!sharedCraftingLibrarySlot()) {
+        sharedCraftingLibrarySlot() = KFRef<CraftingLibrary>::adopt(new CraftingLibrary(
             KFEnvironment::sharedEnvironment()->pathForResource("CraftingLibrary.plist")));
     }
-    return sharedSlot();
+    return sharedCraftingLibrarySlot();
 }
 
 CraftingLibrary* CraftingLibrary::existingSharedLibrary() {
-    return sharedSlot();
+    return sharedCraftingLibrarySlot();
 }
 
 void CraftingLibrary::setSharedLibrary(CraftingLibrary* library) {
-    sharedSlot() = library;
+    sharedCraftingLibrarySlot() = library;
 }
 
 CraftingRecipe* CraftingLibrary::recipeForKey(const KFString& key) const {

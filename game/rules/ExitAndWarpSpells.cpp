@@ -3,31 +3,31 @@
 #include "game/world/SharedInstance.h"
 
 namespace {
-KFRef<ExitAndWarpSpells>& sharedSlot() {
+KFRef<ExitAndWarpSpells>& sharedExitAndWarpSpellsSlot() {
     return sharedInstanceSlot<ExitAndWarpSpells>();
 }
 } // namespace
 
 ExitAndWarpSpells* ExitAndWarpSpells::shared() {
-    return sharedSlot();
+    return sharedExitAndWarpSpellsSlot();
 }
 
 void ExitAndWarpSpells::setShared(ExitAndWarpSpells* spells) {
-    sharedSlot() = spells;
+    sharedExitAndWarpSpellsSlot() = spells;
 }
 
 bool canCastExit() {
-    return sharedSlot() && sharedSlot()->canCastExit();
+    return sharedExitAndWarpSpellsSlot() && sharedExitAndWarpSpellsSlot()->canCastExit();
 }
 
 bool castExit() {
-    return sharedSlot() && sharedSlot()->castExit();
+    return sharedExitAndWarpSpellsSlot() && sharedExitAndWarpSpellsSlot()->castExit();
 }
 
 bool canCastWarp() {
-    return sharedSlot() && sharedSlot()->canCastWarp();
+    return sharedExitAndWarpSpellsSlot() && sharedExitAndWarpSpellsSlot()->canCastWarp();
 }
 
 bool castWarp(Item* item) {
-    return sharedSlot() && sharedSlot()->castWarp(item);
+    return sharedExitAndWarpSpellsSlot() && sharedExitAndWarpSpellsSlot()->castWarp(item);
 }

@@ -175,23 +175,23 @@ GameVariables::GameVariables(const KFString& defaultSavesPath)
       mHeldBytes(0) {}
 
 namespace {
-KFRef<GameVariables>& sharedSlot() {
+KFRef<GameVariables>& sharedGameVariablesSlot() {
     return sharedInstanceSlot<GameVariables>();
 }
 } // namespace
 
 GameVariables* GameVariables::sharedGameVariables() {
-    if (!sharedSlot())
-        sharedSlot() = KFRef<GameVariables>::adopt(new GameVariables());
-    return sharedSlot();
+    if (!sharedGameVariablesSlot())
+        sharedGameVariablesSlot() = KFRef<GameVariables>::adopt(new GameVariables());
+    return sharedGameVariablesSlot();
 }
 
 GameVariables* GameVariables::existingGameVariables() {
-    return sharedSlot();
+    return sharedGameVariablesSlot();
 }
 
 void GameVariables::setSharedGameVariables(GameVariables* variables) {
-    sharedSlot() = variables;
+    sharedGameVariablesSlot() = variables;
 }
 
 void GameVariables::setStory(const KFString& story) {

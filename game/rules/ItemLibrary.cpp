@@ -8,7 +8,7 @@
 
 namespace {
 
-KFRef<ItemLibrary>& sharedSlot() {
+KFRef<ItemLibrary>& sharedItemLibrarySlot() {
     return sharedInstanceSlot<ItemLibrary>();
 }
 
@@ -20,19 +20,19 @@ ItemLibrary::ItemLibrary(const KFString& path) : mLoaded(false) {
 }
 
 ItemLibrary* ItemLibrary::sharedLibrary() {
-    if (!sharedSlot()) {
-        sharedSlot() = KFRef<ItemLibrary>::adopt(
+    if (!sharedItemLibrarySlot()) {
+        sharedItemLibrarySlot() = KFRef<ItemLibrary>::adopt(
             new ItemLibrary(KFEnvironment::sharedEnvironment()->pathForResource("ItemLibrary.plist")));
     }
-    return sharedSlot();
+    return sharedItemLibrarySlot();
 }
 
 ItemLibrary* ItemLibrary::existingSharedLibrary() {
-    return sharedSlot();
+    return sharedItemLibrarySlot();
 }
 
 void ItemLibrary::setSharedLibrary(ItemLibrary* library) {
-    sharedSlot() = library;
+    sharedItemLibrarySlot() = library;
 }
 
 Item* ItemLibrary::itemForKey(const KFString& key) const {

@@ -16,7 +16,7 @@
 
 namespace {
 
-KFRef<Party>& sharedSlot() {
+KFRef<Party>& sharedPartySlot() {
     return sharedInstanceSlot<Party>();
 }
 
@@ -38,11 +38,11 @@ Party::Party()
 }
 
 void Party::setSharedParty(Party* party) {
-    sharedSlot() = party;
+    sharedPartySlot() = party;
 }
 
 Party* Party::sharedParty() {
-    return sharedSlot();
+    return sharedPartySlot();
 }
 
 // Gold.

@@ -4,7 +4,7 @@
 
 namespace {
 
-KFRef<RandomSource>& sharedSlot() {
+KFRef<RandomSource>& sharedRandomSourceSlot() {
     return sharedInstanceSlot<RandomSource>();
 }
 
@@ -13,14 +13,14 @@ KFRef<RandomSource>& sharedSlot() {
 RandomSource::RandomSource() {}
 
 RandomSource* RandomSource::sharedSource() {
-    if (!sharedSlot()) {
-        sharedSlot() = KFRef<RandomSource>::adopt(new RandomSource());
+    if (!sharedRandomSourceSlot()) {
+        sharedRandomSourceSlot() = KFRef<RandomSource>::adopt(new RandomSource());
     }
-    return sharedSlot();
+    return sharedRandomSourceSlot();
 }
 
 void RandomSource::setSharedSource(RandomSource* source) {
-    sharedSlot() = source;
+    sharedRandomSourceSlot() = source;
 }
 
 float RandomSource::roll() {

@@ -8,7 +8,7 @@
 
 namespace {
 
-KFRef<SpellLibrary>& sharedSlot() {
+KFRef<SpellLibrary>& sharedSpellLibrarySlot() {
     return sharedInstanceSlot<SpellLibrary>();
 }
 
@@ -20,19 +20,19 @@ SpellLibrary::SpellLibrary(const KFString& path) : mLoaded(false) {
 }
 
 SpellLibrary* SpellLibrary::sharedLibrary() {
-    if (!sharedSlot()) {
-        sharedSlot() = KFRef<SpellLibrary>::adopt(
+    if (!sharedSpellLibrarySlot()) {
+        sharedSpellLibrarySlot() = KFRef<SpellLibrary>::adopt(
             new SpellLibrary(KFEnvironment::sharedEnvironment()->pathForResource("SpellLibrary.plist")));
     }
-    return sharedSlot();
+    return sharedSpellLibrarySlot();
 }
 
 SpellLibrary* SpellLibrary::existingSharedLibrary() {
-    return sharedSlot();
+    return sharedSpellLibrarySlot();
 }
 
 void SpellLibrary::setSharedLibrary(SpellLibrary* library) {
-    sharedSlot() = library;
+    sharedSpellLibrarySlot() = library;
 }
 
 Spell* SpellLibrary::spellForKey(const KFString& key) const {

@@ -9,7 +9,7 @@
 
 namespace {
 
-KFRef<TextboxImageSet>& sharedSlot() {
+KFRef<TextboxImageSet>& sharedTextboxImageSetSlot() {
     return sharedInstanceSlot<TextboxImageSet>();
 }
 
@@ -36,14 +36,14 @@ s32 knownRating(s32 rating) {
 TextboxImageSet::TextboxImageSet() {}
 
 TextboxImageSet* TextboxImageSet::sharedImageSet() {
-    if (!sharedSlot()) {
-        sharedSlot() = KFRef<TextboxImageSet>::adopt(new TextboxImageSet());
+    if (!sharedTextboxImageSetSlot()) {
+        sharedTextboxImageSetSlot() = KFRef<TextboxImageSet>::adopt(new TextboxImageSet());
     }
-    return sharedSlot();
+    return sharedTextboxImageSetSlot();
 }
 
 void TextboxImageSet::setSharedImageSet(TextboxImageSet* imageSet) {
-    sharedSlot() = imageSet;
+    sharedTextboxImageSetSlot() = imageSet;
 }
 
 s32 TextboxImageSet::ratingOfParty(const Party* party) {
