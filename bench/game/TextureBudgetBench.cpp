@@ -30,8 +30,8 @@
 
 namespace {
 
-const int kWidth = 240;
-const int kHeight = 160;
+const int kBudgetFrameWidth = 240;
+const int kBudgetFrameHeight = 160;
 const u32 kGameTextureBudget = 4 * 1024 * 1024;
 const int kFramesShown = 180;
 
@@ -58,7 +58,7 @@ struct Stretch {
     bool start() {
         secondary = SecondaryViewController::sharedController(true);
         secondary->view()->setOrigin(0, 0);
-        secondary->view()->setSize(kWidth, kHeight);
+        secondary->view()->setSize(kBudgetFrameWidth, kBudgetFrameHeight);
         secondary->view()->setBackgroundColor(0, 0, 0, 0);
         KFDictionary save;
         save.setStringForKey(KFString("DerwentVillage"), KFString("map"));
@@ -135,7 +135,7 @@ static void PicturesReadAlongTheVillageAndTheWorldMap(benchmark::State& state) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    setGameBenchScreenProjection(float(kWidth), float(kHeight));
+    setGameBenchScreenProjection(float(kBudgetFrameWidth), float(kBudgetFrameHeight));
     KGTexture::setMemoryLimit(kGameTextureBudget);
     KGTexture::setClock(steppedClock);
     gDecodes = 0;
