@@ -5,6 +5,7 @@
 // the average; a spell with a counter-attack rate may make each target strike back.
 #include <vector>
 
+#include "foundation/KFRef.h"
 #include "game/rules/BattleCommand.h"
 
 class Spell;
