@@ -173,9 +173,9 @@ static void WalkOfThreeLiveBattles(benchmark::State& state) {
     }
     u64 before = benchEngineAllocationCount();
     for (auto _ : state) {
-        KFArray live = Battle::allBattles();
-        for (u32 i = 0; i < live.count(); i++) {
-            static_cast<Battle*>(live.objectAtIndex(i))->update(kStep);
+        KFRef<KFArray> live = Battle::allBattles();
+        for (u32 i = 0; i < live->count(); i++) {
+            static_cast<Battle*>(live->objectAtIndex(i))->update(kStep);
         }
     }
     reportPer(state, before, (double)state.iterations(), "allocations");

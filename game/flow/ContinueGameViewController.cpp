@@ -78,7 +78,7 @@ ContinueGameViewController::ContinueGameViewController()
       mInstructionsLabel(nullptr), mStartView(nullptr), mStartButton(nullptr), mStoryTableView(nullptr),
       mSaveMenuView(nullptr), mContinueGameButton(nullptr), mNewGameButton(nullptr), mLoadGameButton(nullptr),
       mCrossSaveButton(nullptr), mJoinGameButton(nullptr), mBackButton(nullptr), mIsActive(true),
-      mStories(GameVariables::sharedGameVariables()->availableStories()) {}
+      mStories(*GameVariables::sharedGameVariables()->availableStories()) {}
 
 KFString ContinueGameViewController::interfacePath() {
     return KFEnvironment::sharedEnvironment()->pathForResource(kInterface);

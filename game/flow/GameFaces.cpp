@@ -150,8 +150,8 @@ s32 GameFaces::saveAndQuitOutcome() {
 
 // The scripts' side of the game.
 
-KFArray GameFaces::quests() {
-    return mScripts->questLog()->quests();
+KFRef<KFArray> GameFaces::quests() {
+    return KFRef<KFArray>::adopt(new KFArray(mScripts->questLog()->quests()));
 }
 
 void GameFaces::reportAchievementNamed(const KFString& name) {

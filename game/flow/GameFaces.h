@@ -70,7 +70,7 @@ public:
     void autosave(const char* entrance) override;
     double playTime() override;
     // A copy of the quest list (the quest dictionaries are shared).
-    KFArray quests() override;
+    KFRef<KFArray> quests() override;
     void reportAchievementNamed(const KFString& name) override;
     // Leaves the game at the screen's next update, saving automatically first when asked.
     void requestQuit(bool withAutosave) override;

@@ -23,9 +23,9 @@ std::string plain(const KFString& text) {
 
 // The figures of the members a loaded game would make active: each one's "actor".
 void addPartyFigures(KFDictionary* save, std::vector<std::string>* figures) {
-    KFArray members = Party::savedActiveMembers(dictionaryValueForKey(save, "party"));
-    for (u32 i = 0; i < members.count(); i++) {
-        if (KFString* actor = stringValueForKey(static_cast<KFDictionary*>(members.objectAtIndex(i)), "actor")) {
+    KFRef<KFArray> members = Party::savedActiveMembers(dictionaryValueForKey(save, "party"));
+    for (u32 i = 0; i < members->count(); i++) {
+        if (KFString* actor = stringValueForKey(static_cast<KFDictionary*>(members->objectAtIndex(i)), "actor")) {
             figures->push_back(plain(*actor));
         }
     }

@@ -536,9 +536,9 @@ void VaelmoorApplication::updateStep(float dt) {
         second->update(dt);
     }
     // The list is the battles' own copy: a battle that ends here leaves it without harm.
-    KFArray battles = Battle::allBattles();
-    for (u32 i = 0; i < battles.count(); i++) {
-        static_cast<Battle*>(battles.objectAtIndex(i))->update(dt);
+    KFRef<KFArray> battles = Battle::allBattles();
+    for (u32 i = 0; i < battles->count(); i++) {
+        static_cast<Battle*>(battles->objectAtIndex(i))->update(dt);
     }
     // The second screen and the battles have done their work too: no key goes dead before the
     // next step's input.

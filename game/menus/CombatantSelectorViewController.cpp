@@ -113,8 +113,8 @@ CombatantListOverlayDelegate* CombatantSelectorViewController::delegate() const 
     return mDelegate;
 }
 
-KFDictionary CombatantSelectorViewController::combatantButtons() const {
-    return mButtons;
+KFRef<KFDictionary> CombatantSelectorViewController::combatantButtons() const {
+    return KFRef<KFDictionary>::adopt(new KFDictionary(mButtons));
 }
 
 void CombatantSelectorViewController::setHeaderText(const KFString& text) {
@@ -160,23 +160,23 @@ const KFRect* CombatantSelectorViewController::highlightRegion() const {
     return mHasHighlightRegion ? &mHighlightRegion : nullptr;
 }
 
-KFArray CombatantSelectorViewController::allButtons() const {
-    KFArray buttons;
+KFRef<KFArray> CombatantSelectorViewController::allButtons() const {
+    auto buttons = KFRef<KFArray>::adopt(new KFArray());
     KFArray keys = mButtons.allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
-        buttons.addObject(mButtons.objectForKey(keys.objectAtIndex(i)));
+        buttons->addObject(mButtons.objectForKey(keys.objectAtIndex(i)));
     }
     return buttons;
 }
 
-KFArray CombatantSelectorViewController::buttonsInRegion(KFRect region) const {
-    KFArray result;
-    KFArray buttons = allButtons();
-    for (u32 i = 0; i < buttons.count(); i++) {
-        KUView* button = static_cast<KUView*>(buttons.objectAtIndex(i));
+KFRef<KFArray> CombatantSelectorViewController::buttonsInRegion(KFRect region) const {
+    auto result = KFRef<KFArray>::adopt(new KFArray());
+    KFRef<KFArray> buttons = allButtons();
+    for (u32 i = 0; i < buttons->count(); i++) {
+        KUView* button = static_cast<KUView*>(buttons->objectAtIndex(i));
         KFPoint p = button->origin();
         if (selectorRectContains(region, p)) {
-            result.addObject(button);
+            result->addObject(button);
         }
     }
     return result;
@@ -194,14 +194,14 @@ KFString CombatantSelectorViewController::descriptionForCombatant(Combatant* com
     if (sameName > 1 && index != KFNotFound && index < 26) {
         name = KFString::stringWithFormat("%s %c", name.cString(), 'A' + (int)index);
     }
-    KFArray names = statusNamesFromFlags(combatant->status());
+    KFRef<KFArray> names = statusNamesFromFlags(combatant->status());
     if (combatant->isInDanger()) {
-        names.insertObjectAtIndex(KFString("Beat Up"), 0);
+        names->insertObjectAtIndex(KFString("Beat Up"), 0);
     }
-    if (names.count() == 0) {
+    if (names->count() == 0) {
         return name;
     }
-    return KFString::stringWithFormat("%s (%s)", name.cString(), names.componentsJoinedByString(", ").cString());
+    return KFString::stringWithFormat("%s (%s)", name.cString(), names->componentsJoinedByString(", ").cString());
 }
 
 KFString CombatantSelectorViewController::statusText(Combatant* combatant) const {
@@ -344,9 +344,9 @@ void CombatantSelectorViewController::buildButtons() {
 }
 
 void CombatantSelectorViewController::removeButtons() {
-    KFArray buttons = allButtons();
-    for (u32 i = 0; i < buttons.count(); i++) {
-        static_cast<KUView*>(buttons.objectAtIndex(i))->removeFromSuperview();
+    KFRef<KFArray> buttons = allButtons();
+    for (u32 i = 0; i < buttons->count(); i++) {
+        static_cast<KUView*>(buttons->objectAtIndex(i))->removeFromSuperview();
     }
     mButtons.removeAllObjects();
 }
@@ -432,9 +432,9 @@ void CombatantSelectorViewController::arrangeAgain() {
     arrangeForScreen();
     setFieldTakesTaps(takesInput);
     // The new buttons show at once: the battle is back whole, not fading in.
-    KFArray buttons = allButtons();
-    for (u32 i = 0; i < buttons.count(); i++) {
-        KUView* button = static_cast<KUView*>(buttons.objectAtIndex(i));
+    KFRef<KFArray> buttons = allButtons();
+    for (u32 i = 0; i < buttons->count(); i++) {
+        KUView* button = static_cast<KUView*>(buttons->objectAtIndex(i));
         if (KFDictionary* running = button->animators()) {
             running->removeObjectForKey(KFString("_KUView_alpha"));
             running->removeObjectForKey(KFString("_KUView_transform"));
@@ -462,9 +462,9 @@ void CombatantSelectorViewController::arrangeAgain() {
 
 // The candidate whose button is selected, else the one of the list's selected row.
 Combatant* CombatantSelectorViewController::focusedCandidate() const {
-    KFArray buttons = allButtons();
-    for (u32 i = 0; i < buttons.count(); i++) {
-        KUButton* button = static_cast<KUButton*>(buttons.objectAtIndex(i));
+    KFRef<KFArray> buttons = allButtons();
+    for (u32 i = 0; i < buttons->count(); i++) {
+        KUButton* button = static_cast<KUButton*>(buttons->objectAtIndex(i));
         if (button->isSelected()) {
             return combatantForButton(button);
         }
@@ -637,9 +637,9 @@ void CombatantSelectorViewController::viewWillDisappear(bool animated) {
     ScriptableViewController::viewWillDisappear(animated);
     view()->setUserInputEnabled(false);
     setFieldTakesTaps(false);
-    KFArray buttons = allButtons();
-    for (u32 i = 0; i < buttons.count(); i++) {
-        KUView* button = static_cast<KUView*>(buttons.objectAtIndex(i));
+    KFRef<KFArray> buttons = allButtons();
+    for (u32 i = 0; i < buttons->count(); i++) {
+        KUView* button = static_cast<KUView*>(buttons->objectAtIndex(i));
         button->animateAlpha(0, kSelectorButtonFade, 0, easingEaseIn, nullptr);
         button->animateTransform(matrixWithScale(0.5f, 0.5f, 1), kSelectorButtonFade, 0, easingEaseIn, nullptr);
     }
@@ -716,9 +716,9 @@ void CombatantSelectorViewController::finishWith(Combatant* combatant) {
 }
 
 void CombatantSelectorViewController::deselectAllButtons() {
-    KFArray buttons = allButtons();
-    for (u32 i = 0; i < buttons.count(); i++) {
-        static_cast<KUButton*>(buttons.objectAtIndex(i))->setSelected(false);
+    KFRef<KFArray> buttons = allButtons();
+    for (u32 i = 0; i < buttons->count(); i++) {
+        static_cast<KUButton*>(buttons->objectAtIndex(i))->setSelected(false);
     }
 }
 
@@ -745,9 +745,9 @@ void CombatantSelectorViewController::performAction(KFObject* sender, u32 contro
     if (view == mDismissButton) {
         finishWith(nullptr);
     } else if (view == mCurrentCombatantButton) {
-        KFArray buttons = allButtons();
-        for (u32 i = 0; i < buttons.count(); i++) {
-            KUButton* selected = static_cast<KUButton*>(buttons.objectAtIndex(i));
+        KFRef<KFArray> buttons = allButtons();
+        for (u32 i = 0; i < buttons->count(); i++) {
+            KUButton* selected = static_cast<KUButton*>(buttons->objectAtIndex(i));
             if (selected->isSelected()) {
                 playSelectorSound();
                 finishWith(combatantForButton(selected));

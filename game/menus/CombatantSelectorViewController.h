@@ -36,7 +36,8 @@ public:
     // Not retained.
     virtual void setDelegate(CombatantListOverlayDelegate* delegate);
     virtual CombatantListOverlayDelegate* delegate() const;
-    virtual KFDictionary combatantButtons() const;
+    // A copy: the caller may keep it while the selector changes its buttons.
+    virtual KFRef<KFDictionary> combatantButtons() const;
     // In the button view's coordinates; unselected buttons whose place lies inside pulse
     // between gold and white. Null clears it.
     virtual void setHighlightRegion(const KFRect* region);
@@ -48,7 +49,7 @@ public:
     virtual void setIncludesDead(bool includes);
     virtual bool includesDead() const;
     // The buttons whose origin lies in the rectangle (this controller's button view).
-    virtual KFArray buttonsInRegion(KFRect region) const;
+    virtual KFRef<KFArray> buttonsInRegion(KFRect region) const;
     // "Name", "Name A" when another candidate shares it, then " (Beat Up, Poison)".
     virtual KFString descriptionForCombatant(Combatant* combatant) const;
 
@@ -93,7 +94,7 @@ public:
 
 private:
     void rebuildShownCombatants();
-    KFArray allButtons() const;
+    KFRef<KFArray> allButtons() const;
     bool figureOf(Combatant* combatant, KUView** figure, KFPoint* point) const;
     // In combatantSelectorView's coordinates: where the candidate's arrow stands.
     bool positionForCombatant(Combatant* combatant, KFPoint* position) const;

@@ -19,26 +19,26 @@ namespace {
 const char* const kReplicator = "crafting_replicator";
 const char* const kCountKey = "craftedItemCount";
 
-KFArray knownRecipes(Party* party) {
-    KFArray recipes;
+KFRef<KFArray> knownRecipes(Party* party) {
+    auto recipes = KFRef<KFArray>::adopt(new KFArray());
     if (party) {
-        recipes.addObjectsFromArray(party->knownCraftingRecipes(), false);
+        recipes->addObjectsFromArray(party->knownCraftingRecipes(), false);
     }
     return recipes;
 }
 } // namespace
 
 CraftingOverlayViewController::CraftingOverlayViewController(Party* party)
-    : ListOverlayViewController(KFString("Select a recipe"), knownRecipes(party), KFString("Crafting.kinterface")),
+    : ListOverlayViewController(KFString("Select a recipe"), *knownRecipes(party), KFString("Crafting.kinterface")),
       mContentView(nullptr), mDescriptionLabel(nullptr), mItemStatsView(nullptr), mItemStatsLabel(nullptr),
       mParty(party) {}
 
 void CraftingOverlayViewController::refreshExtraItems() {
-    KFArray extras;
+    auto extras = KFRef<KFArray>::adopt(new KFArray());
     if (partyHasItem(KFString(kReplicator))) {
-        extras.addObject(KFString("Use Replicator"));
+        extras->addObject(KFString("Use Replicator"));
     }
-    setExtraItems(&extras);
+    setExtraItems(extras);
 }
 
 void CraftingOverlayViewController::craftResult(Item* item) {

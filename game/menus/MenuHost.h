@@ -8,6 +8,7 @@
 // Not an engine object: the game screen's faces implement it beside their own base.
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/world/RunningGame.h"
 
@@ -60,7 +61,8 @@ public:
     virtual KFString notSavedReason() { return KFString(""); }
     virtual void autosave(const char* entrance) = 0;
     virtual double playTime() = 0;
-    virtual KFArray quests() = 0;
+    // A new list of the quest log's records (the records themselves are shared).
+    virtual KFRef<KFArray> quests() = 0;
     virtual void reportAchievementNamed(const KFString& name) = 0;
     // Ends the game, saving first when asked to.
     virtual void requestQuit(bool saveFirst) = 0;

@@ -367,9 +367,9 @@ void OptionsViewController::giveExperience() {
     s32 amount = mDebugGiveExperienceButton->tag();
     Party* party = Party::sharedParty();
     if (amount >= 1 && party) {
-        KFArray members = party->activeCombatants();
-        for (u32 i = 0; i < members.count(); i++)
-            static_cast<Combatant*>(members.objectAtIndex(i))->addExperience(amount);
+        auto members = KFRef<KFArray>::adopt(new KFArray(party->activeCombatants()));
+        for (u32 i = 0; i < members->count(); i++)
+            static_cast<Combatant*>(members->objectAtIndex(i))->addExperience(amount);
     }
     refreshDebugLabels();
 }

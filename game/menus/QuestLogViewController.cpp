@@ -71,8 +71,8 @@ KFString QuestLogViewController::titleOf(KFDictionary* quest) {
     return title && title->objectType() == KFObjectTypeString ? *static_cast<KFString*>(title) : KFString("");
 }
 
-KFArray QuestLogViewController::stepsOf(KFDictionary* quest) {
-    KFArray steps;
+KFRef<KFArray> QuestLogViewController::stepsOf(KFDictionary* quest) {
+    auto steps = KFRef<KFArray>::adopt(new KFArray());
     KFObject* list = quest ? quest->objectForKey("steps") : nullptr;
     if (!list || list->objectType() != KFObjectTypeArray)
         return steps;
@@ -80,7 +80,7 @@ KFArray QuestLogViewController::stepsOf(KFDictionary* quest) {
     for (u32 i = 0; i < array->count(); i++) {
         KFObject* step = array->objectAtIndex(i);
         if (step && step->objectType() == KFObjectTypeString)
-            steps.addObject(step);
+            steps->addObject(step);
     }
     return steps;
 }
@@ -90,7 +90,7 @@ bool QuestLogViewController::isComplete(KFDictionary* quest) {
     return complete && complete->boolValue();
 }
 
-KFArray QuestLogViewController::selectedSteps() {
+KFRef<KFArray> QuestLogViewController::selectedSteps() {
     return stepsOf(quest(selectedQuestIndex()));
 }
 
@@ -98,7 +98,7 @@ s32 QuestLogViewController::numberOfRows(KUTableView* table) {
     if (table == mQuestsTableView)
         return (s32)mQuests.count();
     if (table == mTasksTableView)
-        return (s32)selectedSteps().count();
+        return (s32)selectedSteps()->count();
     return 0;
 }
 
@@ -114,9 +114,9 @@ float QuestLogViewController::heightOfRow(KUTableView* table, s32 row) {
     if (table == mQuestsTableView)
         return QuestCell::heightForText(titleOf(quest((u32)row)), table->size().width);
     if (table == mTasksTableView) {
-        KFArray steps = selectedSteps();
-        if (row >= 0 && (u32)row < steps.count())
-            return TaskCell::heightForText(*static_cast<KFString*>(steps.objectAtIndex(steps.count() - 1 - (u32)row)),
+        KFRef<KFArray> steps = selectedSteps();
+        if (row >= 0 && (u32)row < steps->count())
+            return TaskCell::heightForText(*static_cast<KFString*>(steps->objectAtIndex(steps->count() - 1 - (u32)row)),
                                            table->size().width);
     }
     return kOtherRowHeight;
@@ -136,10 +136,10 @@ KUTableCell* QuestLogViewController::cellForCoordinate(KUTableView* table, KUTab
     if (!cell)
         cell = new TaskCell(table);
     KFDictionary* record = quest(selectedQuestIndex());
-    KFArray steps = stepsOf(record);
+    KFRef<KFArray> steps = stepsOf(record);
     u32 row = (u32)coordinate.row;
     // The newest step on top; every older one is done, and all of them once the quest is.
-    cell->setText(row < steps.count() ? *static_cast<KFString*>(steps.objectAtIndex(steps.count() - 1 - row))
+    cell->setText(row < steps->count() ? *static_cast<KFString*>(steps->objectAtIndex(steps->count() - 1 - row))
                                       : KFString(""));
     cell->setChecked(row >= 1 || isComplete(record));
     return cell;

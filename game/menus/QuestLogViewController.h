@@ -4,6 +4,7 @@
 // (all of them once the quest is complete). It shows the records as they were when it opened
 // and never changes them; "left" and "right" move between the two tables.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "ui/KUTableView.h"
 #include "ui/KUViewController.h"
 
@@ -47,9 +48,9 @@ private:
     // The quest's title, or the empty string when it is missing or not a string.
     static KFString titleOf(KFDictionary* quest);
     // The quest's steps that are strings; a "steps" that is not an array reads as none.
-    static KFArray stepsOf(KFDictionary* quest);
+    static KFRef<KFArray> stepsOf(KFDictionary* quest);
     static bool isComplete(KFDictionary* quest);
-    KFArray selectedSteps();
+    KFRef<KFArray> selectedSteps();
 
     KFArray mQuests;
     KUTableView* mQuestsTableView;

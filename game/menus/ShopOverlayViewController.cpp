@@ -385,15 +385,15 @@ void ShopOverlayViewController::openSalePanel(Item* item) {
         makeFirstResponder(mSellButton);
 }
 
-KFArray ShopOverlayViewController::wearers(Item* item) const {
-    KFArray found;
+KFRef<KFArray> ShopOverlayViewController::wearers(Item* item) const {
+    auto found = KFRef<KFArray>::adopt(new KFArray());
     if (!party() || !item)
         return found;
     const KFArray& members = party()->activeCombatants();
     for (u32 i = 0; i < members.count(); i++) {
         Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
         if (member->canEquip(item))
-            found.addObject(member);
+            found->addObject(member);
     }
     return found;
 }
@@ -420,7 +420,7 @@ void ShopOverlayViewController::buy() {
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCueWithArgument("onPurchase", names, false, nullptr, false);
     // Nothing bought leaves nothing to put on: the purchase ends as a cancelled one.
-    if (count <= 0 || wearers(item).count() == 0) {
+    if (count <= 0 || wearers(item)->count() == 0) {
         showList(false, KeepSelection);
     } else {
         showPanel(PanelEquip);
@@ -457,14 +457,14 @@ void ShopOverlayViewController::sell() {
 void ShopOverlayViewController::equip() {
     playSelectSound();
     Item* item = mSelectedItem;
-    KFArray candidates = wearers(item);
+    KFRef<KFArray> candidates = wearers(item);
     // Worn before the list comes back, so that its comparison measures the new piece.
-    if (candidates.count() == 1) {
-        putOn(static_cast<Combatant*>(candidates.objectAtIndex(0)), item);
+    if (candidates->count() == 1) {
+        putOn(static_cast<Combatant*>(candidates->objectAtIndex(0)), item);
         return;
     }
     showList(false, KeepSelection);
-    if (candidates.count() < 2 || mSelector)
+    if (candidates->count() < 2 || mSelector)
         return;
     MenuHost* game = MenuHost::currentHost();
     KUViewController* host = game ? game->menuGameController() : nullptr;
@@ -473,7 +473,7 @@ void ShopOverlayViewController::equip() {
     if (!host)
         return;
     mSelector = KFRef<CombatantSelectorViewController>::adopt(
-        new CombatantSelectorViewController(candidates, nullptr, true, false));
+        new CombatantSelectorViewController(*candidates, nullptr, true, false));
     mSelector->setDelegate(this);
     host->presentViewController(mSelector, true);
 }

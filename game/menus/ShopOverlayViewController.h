@@ -97,7 +97,7 @@ private:
     void putOn(Combatant* wearer, Item* item);
     void updateMoneyLabel();
     void updatePriceLabel(AmountView* picker);
-    KFArray wearers(Item* item) const;
+    KFRef<KFArray> wearers(Item* item) const;
     void sayNotEnoughGold();
     void sayNoRoomInTheBag(Item* item);
     void sayNoRoomInThePurse();

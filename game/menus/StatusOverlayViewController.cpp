@@ -309,8 +309,8 @@ QuestLogViewController* StatusOverlayViewController::openQuestLog() {
     if (QuestLogViewController* open = topPage<QuestLogViewController>())
         return open;
     MenuHost* game = MenuHost::currentHost();
-    KFArray quests = game ? game->quests() : KFArray();
-    auto page = KFRef<QuestLogViewController>::adopt(new QuestLogViewController(quests));
+    KFRef<KFArray> quests = game ? game->quests() : KFRef<KFArray>::adopt(new KFArray());
+    auto page = KFRef<QuestLogViewController>::adopt(new QuestLogViewController(*quests));
     presentPage(page, "quests");
     mCurrentModeButton = mLogButton;
     return page.get();
@@ -623,13 +623,13 @@ bool StatusOverlayViewController::castInField(Spell* spell, Combatant* caster, C
         if (spell->type() & SpellTypeSpecial) {
             caster->castSpell(spell, caster, true);
         } else {
-            KFArray targets;
+            // Without a target, the party's own list (its storage shared): everyone in it.
+            auto targets = KFRef<KFArray>::adopt(target || !party() ? new KFArray()
+                                                                     : new KFArray(party()->activeCombatants()));
             if (target)
-                targets.addObject(target);
-            else if (party())
-                targets = party()->activeCombatants();
-            for (u32 i = 0; i < targets.count(); i++) {
-                Combatant* each = static_cast<Combatant*>(targets.objectAtIndex(i));
+                targets->addObject(target);
+            for (u32 i = 0; i < targets->count(); i++) {
+                Combatant* each = static_cast<Combatant*>(targets->objectAtIndex(i));
                 BattleResult result = caster->castSpell(spell, each, i == 0);
                 if (changedAnything(result))
                     message = message.stringByAppendingString(resultLines(each, result));

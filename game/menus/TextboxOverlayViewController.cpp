@@ -12,6 +12,7 @@
 #include "game/menus/MenuHost.h"
 #include "game/menus/TextboxOverlayViewControllerListener.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/ReusedList.h"
 #include "game/world/ScriptCaller.h"
 #include "graphics/KGFont.h"
 #include "ui/KUInputActions.h"
@@ -290,12 +291,13 @@ void TextboxOverlayViewController::advance() {
 void TextboxOverlayViewController::finish() {
     KFRef<TextboxOverlayViewController> self(this);
     mClosing = true;
-    KFArray listeners = listenerSnapshot();
-    for (u32 i = 0; i < listeners.count(); i++) {
+    KFRef<KFArray> listeners = listenerSnapshot();
+    for (u32 i = 0; i < listeners->count(); i++) {
         static_cast<TextboxOverlayViewControllerListener*>(
-            static_cast<KFPointer*>(listeners.objectAtIndex(i))->pointerValue())
+            static_cast<KFPointer*>(listeners->objectAtIndex(i))->pointerValue())
             ->textboxDidFinish(this);
     }
+    emptyList(listeners.get());
     if (parentViewController()) {
         mInputDelay = kClosedInputDelay;
         dismiss(true);
@@ -351,9 +353,9 @@ void TextboxOverlayViewController::removeAllListeners() {
     mListeners.removeAllObjects();
 }
 
-KFArray TextboxOverlayViewController::listenerSnapshot() const {
-    KFArray listeners;
-    listeners.addObjectsFromArray(mListeners, false);
+KFRef<KFArray> TextboxOverlayViewController::listenerSnapshot() const {
+    KFRef<KFArray> listeners = reusedList(mListenerSnapshot);
+    listeners->addObjectsFromArray(mListeners, false);
     return listeners;
 }
 
@@ -444,12 +446,13 @@ void TextboxOverlayViewController::viewDidDisappear(bool) {
     if (ScriptCaller* cues = scriptHandler())
         cues->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
     mTransitioning = false;
-    KFArray listeners = listenerSnapshot();
-    for (u32 i = 0; i < listeners.count(); i++) {
+    KFRef<KFArray> listeners = listenerSnapshot();
+    for (u32 i = 0; i < listeners->count(); i++) {
         static_cast<TextboxOverlayViewControllerListener*>(
-            static_cast<KFPointer*>(listeners.objectAtIndex(i))->pointerValue())
+            static_cast<KFPointer*>(listeners->objectAtIndex(i))->pointerValue())
             ->textboxDidDismiss(this);
     }
+    emptyList(listeners.get());
 }
 
 TextboxOverlayViewController::~TextboxOverlayViewController() {}

@@ -7,6 +7,7 @@
 // messages. Listeners hear when the last page has been read and when the box has gone; the
 // cue "onDismiss" fires in between.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSize.h"
 #include "game/world/ScriptableViewController.h"
 
@@ -96,7 +97,9 @@ private:
     void finish();
     bool scrollShowsBottom() const;
     bool isScrollingByItself() const;
-    KFArray listenerSnapshot() const;
+    // The listeners as they stand, for a walk that a listener's answer may change: a list the
+    // box fills again for each walk, a new one only while an earlier walk still holds it.
+    KFRef<KFArray> listenerSnapshot() const;
 
     KFArray mTexts;
     KFString mCurrentText;
@@ -116,4 +119,5 @@ private:
     // KFPointer values, in the order added.
     KFArray mListeners;
     KFArray mRetainedListeners;
+    mutable KFRef<KFArray> mListenerSnapshot;
 };

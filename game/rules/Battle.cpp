@@ -19,6 +19,7 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/Item.h"
 #include "game/rules/RandomSource.h"
+#include "game/rules/ReusedList.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
 #include "game/world/ScriptCaller.h"
@@ -34,29 +35,45 @@ const u32 kExtraEnemyTurns = 3;
 u32 gNextBattleID = 1;
 
 // The live battles, and the copy handed to walkers. The copy is rebuilt whenever the list
-// changes, never changed in place, so a walker's value copy keeps the battles it was given;
-// a walker that changes its own copy changes the count, and the next walker gets a fresh one.
+// changes, never changed in place, so a walker's holder keeps the battles it was given;
+// a walker that changes the list it holds changes the count, and the next walker gets a fresh one.
 KFArray& liveBattles() {
     static KFArray list;
     return list;
 }
 
-KFArray& publishedBattles() {
-    static KFArray published;
+// With no battle the walkers share one empty list, made with the process, so the frames
+// outside a battle cost nothing.
+KFArray& noBattles() {
+    static KFArray none;
+    return none;
+}
+
+KFRef<KFArray>& publishedBattles() {
+    static KFRef<KFArray> published(&noBattles());
     return published;
 }
 
-KFArray copyOf(const KFArray& array) {
-    KFArray copy(array.count());
+void fillWithCopy(KFArray* list, const KFArray& array) {
     for (u32 i = 0; i < array.count(); i++) {
-        copy.addObject(array.objectAtIndex(i));
+        list->addObject(array.objectAtIndex(i));
     }
+}
+
+KFRef<KFArray> copyOf(const KFArray& array) {
+    auto copy = KFRef<KFArray>::adopt(new KFArray(array.count()));
+    fillWithCopy(copy.get(), array);
     return copy;
 }
 
 void publishLiveBattles() {
     const KFArray& live = liveBattles();
-    publishedBattles() = live.count() > 0 ? copyOf(live) : KFArray();
+    if (live.count() > 0) {
+        publishedBattles() = copyOf(live);
+    } else {
+        emptyList(&noBattles());
+        publishedBattles() = &noBattles();
+    }
 }
 
 } // namespace
@@ -68,8 +85,8 @@ Battle::Battle()
       mFieldController(nullptr), mViewController(nullptr), mBattleID(0), mState(BattleStateIdle),
       mInescapable(false), mExperience(0), mGold(0) {}
 
-KFArray Battle::allBattles() {
-    if (publishedBattles().count() != liveBattles().count()) {
+KFRef<KFArray> Battle::allBattles() {
+    if (publishedBattles()->count() != liveBattles().count()) {
         publishLiveBattles();
     }
     return publishedBattles();
@@ -134,7 +151,7 @@ void Battle::removeAllItems() {
     mItems.removeAllObjects();
 }
 
-KFArray Battle::items() const {
+KFRef<KFArray> Battle::items() const {
     // A value copy would share the list's storage; the caller gets elements of its own.
     return copyOf(mItems);
 }
@@ -391,9 +408,10 @@ void Battle::startRound() {
 }
 
 void Battle::appendLivingPartyMembersToTurnList() {
-    KFArray members = copyOf(mCombatants->partyMembers());
-    for (u32 i = 0; i < members.count(); i++) {
-        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
+    KFRef<KFArray> members = reusedList(mRoundMembers);
+    fillWithCopy(members.get(), mCombatants->partyMembers());
+    for (u32 i = 0; i < members->count(); i++) {
+        Combatant* member = static_cast<Combatant*>(members->objectAtIndex(i));
         if (member->hitPoints() <= 0) {
             continue;
         }
@@ -406,28 +424,32 @@ void Battle::appendLivingPartyMembersToTurnList() {
             command->prepare();
         }
     }
+    // Kept for the next round, not holding anybody until then.
+    emptyList(members.get());
 }
 
 void Battle::appendShuffledEnemiesToTurnList() {
-    KFArray left = copyOf(mCombatants->enemies());
-    KFArray shuffled(left.count());
-    while (left.count() > 0) {
-        u32 index = RandomSource::pick(left.count());
-        shuffled.addObject(left.objectAtIndex(index));
-        left.removeObjectAtIndex(index);
+    KFRef<KFArray> left = reusedList(mRoundEnemiesLeft);
+    fillWithCopy(left.get(), mCombatants->enemies());
+    KFRef<KFArray> shuffled = reusedList(mRoundEnemiesShuffled);
+    while (left->count() > 0) {
+        u32 index = RandomSource::pick(left->count());
+        shuffled->addObject(left->objectAtIndex(index));
+        left->removeObjectAtIndex(index);
     }
     u32 limit = mCombatants->partyMembers().count() + kExtraEnemyTurns;
-    if (shuffled.count() < limit) {
-        limit = shuffled.count();
+    if (shuffled->count() < limit) {
+        limit = shuffled->count();
     }
     u32 appended = 0;
-    for (u32 i = 0; i < shuffled.count() && appended < limit; i++) {
-        Combatant* enemy = static_cast<Combatant*>(shuffled.objectAtIndex(i));
+    for (u32 i = 0; i < shuffled->count() && appended < limit; i++) {
+        Combatant* enemy = static_cast<Combatant*>(shuffled->objectAtIndex(i));
         if (enemy->isAlive()) {
             mCombatants->addToTurnList(enemy);
             appended++;
         }
     }
+    emptyList(shuffled.get());
 }
 
 // Next turn.
@@ -536,10 +558,10 @@ void Battle::aimCommand(BattleCommand* command, Combatant* actor) {
         command->setTargetCombatant(actor);
         return;
     }
-    KFArray living = mCombatants->livingPartyMembers();
-    if (living.count() > 0) {
+    KFRef<KFArray> living = mCombatants->livingPartyMembers();
+    if (living->count() > 0) {
         command->setTargetCombatant(
-            static_cast<Combatant*>(living.objectAtIndex(RandomSource::pick(living.count()))));
+            static_cast<Combatant*>(living->objectAtIndex(RandomSource::pick(living->count()))));
     }
 }
 

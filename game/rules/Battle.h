@@ -30,10 +30,10 @@ public:
     Battle(const Battle&) = delete;
     Battle& operator=(const Battle&) = delete;
 
-    // The live battles as an array of the caller's, so a battle may leave the list (even be
-    // released by it) while the caller walks what it was given. The list is never changed in
-    // place, so the copy shares its storage and costs no allocation.
-    static KFArray allBattles();
+    // The live battles as a list the caller holds, so a battle may leave the live list (even be
+    // released by it) while the caller walks what it was given. The list handed out is never
+    // changed in place (a change publishes a new one), so handing it out costs no allocation.
+    static KFRef<KFArray> allBattles();
     // The number that the next started battle takes.
     static u32 nextBattleID();
 
@@ -53,7 +53,7 @@ public:
     virtual void addItem(Item* item);
     virtual void removeAllItems();
     // A copy: the caller may keep it while the battle's own list changes.
-    virtual KFArray items() const;
+    virtual KFRef<KFArray> items() const;
 
     BattleCombatants* combatants() const { return mCombatants; }
     BattleCommandHandler* commandHandler() const { return mCommandHandler; }
@@ -116,4 +116,8 @@ private:
     s64 mExperience;
     s64 mGold;
     KFArray mItems;
+    // The lists each round start walks, kept to be filled again the next round.
+    KFRef<KFArray> mRoundMembers;
+    KFRef<KFArray> mRoundEnemiesLeft;
+    KFRef<KFArray> mRoundEnemiesShuffled;
 };

@@ -17,10 +17,10 @@ BattleCallScriptCommand::BattleCallScriptCommand(BattleCommandHandler* handler, 
 void BattleCallScriptCommand::execute() {
     KFRef<BattleCallScriptCommand> hold(this);
     KFRef<Battle> battle = handler() ? handler()->battle() : nullptr;
-    KFArray lines;
-    appendLine(&lines, textWithNames(mDescription));
+    auto lines = KFRef<KFArray>::adopt(new KFArray());
+    appendLine(lines, textWithNames(mDescription));
     runCode();
-    finish(&lines, true, false);
+    finish(lines, true, false);
 }
 
 void BattleCallScriptCommand::runCode() {

@@ -39,13 +39,15 @@ bool BattleCastCommand::isHostile() const {
     return mSpell && mSpell->targetsEnemies();
 }
 
-KFArray BattleCastCommand::targets() const {
+KFRef<KFArray> BattleCastCommand::targets() const {
     BattleCombatants* roster = combatants();
     if (!roster) {
-        return KFArray();
+        return KFRef<KFArray>::adopt(new KFArray());
     }
     if (mSpell && mSpell->targetsAllies()) {
-        return roster->partyMembers();
+        auto members = KFRef<KFArray>::adopt(new KFArray(roster->partyMembers().count()));
+        members->addObjectsFromArray(roster->partyMembers(), false);
+        return members;
     }
     return roster->livingOpponentsOf(sourceCombatant());
 }
@@ -68,9 +70,9 @@ void BattleCastCommand::execute() {
     } else {
         format = "%s tried to cast a spell but didn't have enough MP!";
     }
-    KFArray lines;
-    appendLine(&lines, KFString::stringWithFormat(format, textOf(caster->displayName())));
-    finish(&lines, true, false);
+    auto lines = KFRef<KFArray>::adopt(new KFArray());
+    appendLine(lines, KFString::stringWithFormat(format, textOf(caster->displayName())));
+    finish(lines, true, false);
 }
 
 void BattleCastCommand::perform() {
@@ -82,9 +84,9 @@ void BattleCastCommand::perform() {
                             "$targetName", target ? target->displayName() : KFString("the enemies"));
     showLine(line);
     if (!target || !mSpell->needsTarget()) {
-        KFArray everybody = targets();
-        for (u32 i = 0; i < everybody.count(); i++) {
-            castOn(static_cast<Combatant*>(everybody.objectAtIndex(i)));
+        KFRef<KFArray> everybody = targets();
+        for (u32 i = 0; i < everybody->count(); i++) {
+            castOn(static_cast<Combatant*>(everybody->objectAtIndex(i)));
         }
     } else {
         castOn(target);

@@ -5,6 +5,7 @@
 // the average; a spell with a counter-attack rate may make each target strike back.
 #include <vector>
 
+#include "foundation/KFRef.h"
 #include "game/rules/BattleCommand.h"
 
 class Spell;
@@ -24,7 +25,8 @@ public:
     virtual void castOn(Combatant* target);
 
     // Every party member for a spell on allies, else the caster's living opponents.
-    KFArray targets() const;
+    // Never null; the caller's own list, however the roster changes while it walks it.
+    KFRef<KFArray> targets() const;
     const std::vector<BattleResult>& results() const { return mResults; }
     const KFString& descriptionText() const { return mDescription; }
 

@@ -7,6 +7,7 @@
 #include "foundation/KFRef.h"
 #include "game/rules/BattleCombatantsListener.h"
 #include "game/rules/Combatant.h"
+#include "game/rules/ReusedList.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/RulesGame.h"
 #include "game/world/Actor.h"
@@ -111,29 +112,32 @@ void BattleCombatants::removeAllCombatants() {
     mTurnList.removeAllObjects();
     mSleepTurns.removeAllObjects();
     mFledCombatants.removeAllObjects();
+    // The lists kept for reuse would otherwise hold the combatants past the battle.
+    mLivingPartyMembers.reset();
+    mLivingEnemies.reset();
     notifyListsChanged();
 }
 
-KFArray BattleCombatants::livingMembersOf(const KFArray& side) {
-    KFArray living(side.count());
+KFRef<KFArray> BattleCombatants::livingMembersOf(const KFArray& side, KFRef<KFArray>& slot) {
+    KFRef<KFArray> living = reusedList(slot);
     for (u32 i = 0; i < side.count(); i++) {
         Combatant* combatant = static_cast<Combatant*>(side.objectAtIndex(i));
         if (combatant->hitPoints() > 0) {
-            living.addObject(combatant);
+            living->addObject(combatant);
         }
     }
     return living;
 }
 
-KFArray BattleCombatants::livingPartyMembers() const {
-    return livingMembersOf(mPartyMembers);
+KFRef<KFArray> BattleCombatants::livingPartyMembers() const {
+    return livingMembersOf(mPartyMembers, mLivingPartyMembers);
 }
 
-KFArray BattleCombatants::livingEnemies() const {
-    return livingMembersOf(mEnemies);
+KFRef<KFArray> BattleCombatants::livingEnemies() const {
+    return livingMembersOf(mEnemies, mLivingEnemies);
 }
 
-KFArray BattleCombatants::livingOpponentsOf(Combatant* combatant) const {
+KFRef<KFArray> BattleCombatants::livingOpponentsOf(Combatant* combatant) const {
     return isPartyMember(combatant) ? livingEnemies() : livingPartyMembers();
 }
 

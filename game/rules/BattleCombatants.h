@@ -7,6 +7,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "game/rules/CombatantListener.h"
 
 class Actor;
@@ -45,9 +46,11 @@ public:
     const KFArray& enemies() const { return mEnemies; }
     const KFArray& turnList() const { return mTurnList; }
     const KFArray& capturedEnemies() const { return mCapturedEnemies; }
-    KFArray livingPartyMembers() const;
-    KFArray livingEnemies() const;
-    KFArray livingOpponentsOf(Combatant* combatant) const;
+    // Asked every turn: each hands out a list of its own kind again once the caller lets go of
+    // it, so a turn costs no new list.
+    KFRef<KFArray> livingPartyMembers() const;
+    KFRef<KFArray> livingEnemies() const;
+    KFRef<KFArray> livingOpponentsOf(Combatant* combatant) const;
 
     bool isPartyMember(Combatant* combatant) const;
     // A captured enemy is no longer one.
@@ -91,7 +94,7 @@ private:
     bool addToSide(KFArray& side, Combatant* combatant, Actor* actor);
     void forget(Combatant* combatant);
     void notifyListsChanged();
-    static KFArray livingMembersOf(const KFArray& side);
+    static KFRef<KFArray> livingMembersOf(const KFArray& side, KFRef<KFArray>& slot);
 
     KFArray mAllCombatants;
     KFArray mPartyMembers;
@@ -100,6 +103,8 @@ private:
     KFArray mCapturedEnemies;
     KFArray mFledCombatants;
     KFDictionary mSleepTurns;
+    mutable KFRef<KFArray> mLivingPartyMembers;
+    mutable KFRef<KFArray> mLivingEnemies;
     std::vector<BattleCombatantsListener*> mListeners;
     KFDictionary mActors;
     KFDictionary mViews;

@@ -134,17 +134,17 @@ void BattleCommand::retargetIfNeeded(bool allowDead) {
 
 Combatant* BattleCommand::replacementTarget() {
     BattleCombatants* roster = combatants();
-    KFArray living;
+    KFRef<KFArray> living;
     if (roster->isPartyMember(mTargetCombatant)) {
         living = roster->livingPartyMembers();
     } else if (roster->isEnemy(mTargetCombatant) || roster->hasCaptured(mTargetCombatant) ||
                roster->hasFled(mTargetCombatant)) {
         living = roster->livingEnemies();
     }
-    if (living.count() == 0) {
+    if (!living || living->count() == 0) {
         return mTargetCombatant;
     }
-    return static_cast<Combatant*>(living.objectAtIndex(RandomSource::pick(living.count())));
+    return static_cast<Combatant*>(living->objectAtIndex(RandomSource::pick(living->count())));
 }
 
 void BattleCommand::execute() {}
@@ -201,20 +201,21 @@ void BattleCommand::skip() {
 void BattleCommand::finish(KFArray* commands, bool checkEnd, bool forceEnd) {
     if (!mIsFinished) {
         mIsFinished = true;
-        KFArray list;
+        KFRef<KFArray> list = mHandler ? mHandler->takeList() : KFRef<KFArray>::adopt(new KFArray());
         if (commands) {
             for (u32 i = 0; i < commands->count(); i++) {
-                list.addObject(commands->objectAtIndex(i));
+                list->addObject(commands->objectAtIndex(i));
             }
         }
-        appendFollowUpCommands(&list);
+        appendFollowUpCommands(list);
         if (mResetsFocus && mSourceCombatant && mSourceCombatant->focus() > 0) {
             mSourceCombatant->setFocus(0);
-            appendLine(&list, textWithNames("$sourceName's energy level returned to normal."));
+            appendLine(list, textWithNames("$sourceName's energy level returned to normal."));
         }
-        appendEndCheckOrTicks(&list, checkEnd, forceEnd);
+        appendEndCheckOrTicks(list, checkEnd, forceEnd);
         if (mHandler) {
-            mHandler->insertCommands(list, 0);
+            mHandler->insertCommands(*list, 0);
+            mHandler->giveBackList(std::move(list));
         }
     }
     if (mHandler && mHandler->currentCommand() == this) {

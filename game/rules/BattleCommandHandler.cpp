@@ -6,6 +6,7 @@
 #include "game/rules/BattleScreen.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
+#include "game/rules/ReusedList.h"
 
 namespace {
 
@@ -99,6 +100,23 @@ void BattleCommandHandler::removeAllCommands() {
     mQueue.removeAllObjects();
     // A command still executing holds its own reference (BattleCommand::run).
     setCurrentCommand(nullptr);
+}
+
+KFRef<KFArray> BattleCommandHandler::takeList() {
+    if (mSpareLists.empty()) {
+        return KFRef<KFArray>::adopt(new KFArray());
+    }
+    KFRef<KFArray> list = std::move(mSpareLists.back());
+    mSpareLists.pop_back();
+    return list;
+}
+
+void BattleCommandHandler::giveBackList(KFRef<KFArray> list) {
+    if (!list || list->retainCount() != 1) {
+        return;
+    }
+    emptyList(list.get());
+    mSpareLists.push_back(std::move(list));
 }
 
 void BattleCommandHandler::update(float dt) {

@@ -4,6 +4,8 @@
 // whenever the queue runs dry. Every battle text goes through it. Without a screen no text
 // is shown and commands follow each other as fast as they finish.
 #include "foundation/KFArray.h"
+#include <vector>
+
 #include "foundation/KFRef.h"
 
 class Battle;
@@ -38,6 +40,12 @@ public:
     // Empties the queue and forgets the current command without finishing it.
     void removeAllCommands();
     void update(float dt);
+    // The lists a finishing command gathers its follow-ups in, taken and given back so that
+    // the turns of a battle make none once its first have; a finish that starts the next
+    // command, which finishes in turn, takes a second while the first is still in use.
+    KFRef<KFArray> takeList();
+    // Emptied and kept for the next taker; a list somebody else still holds is left to them.
+    void giveBackList(KFRef<KFArray> list);
 
     const KFArray& queue() const { return mQueue; }
     bool isWaitingForTextbox() const { return mWaitingForTextbox; }
@@ -50,6 +58,7 @@ private:
     void setCurrentCommand(BattleCommand* command);
 
     KFArray mQueue;
+    std::vector<KFRef<KFArray>> mSpareLists;
     KFRef<BattleCommand> mCurrentCommand;
     bool mWaitingForTextbox;
     float mStartDelay;

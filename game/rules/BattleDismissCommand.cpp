@@ -87,17 +87,17 @@ void BattleDismissCommand::fadeOut() {
         dismiss(false);
         return;
     }
-    KFArray faded;
+    auto faded = KFRef<KFArray>::adopt(new KFArray());
     KUViewController* controller = screen->screenController();
-    faded.addObject(controller->view());
+    faded->addObject(controller->view());
     // The enemy row stands in the screen's own top controller, whose view the screen's fade
     // does not cover.
     KUViewController* field = screen->enemyController();
     if (field && field != controller) {
-        faded.addObject(field->view());
+        faded->addObject(field->view());
     }
-    for (u32 i = 0; i < faded.count(); i++) {
-        KUView* view = static_cast<KUView*>(faded.objectAtIndex(i));
+    for (u32 i = 0; i < faded->count(); i++) {
+        KUView* view = static_cast<KUView*>(faded->objectAtIndex(i));
         KFRect frame = view->frame();
         auto fade = KFRef<KUView>::adopt(new KUView(0, 0, frame.size.width, frame.size.height));
         fade->setBackgroundColor(0, 0, 0, 1);
@@ -125,9 +125,10 @@ void BattleDismissCommand::offerCapturedEnemies() {
     if (!roster) {
         return;
     }
-    KFArray captured = roster->capturedEnemies();
-    for (u32 i = 0; i < captured.count(); i++) {
-        Combatant* enemy = static_cast<Combatant*>(captured.objectAtIndex(i));
+    // Sharing the roster's storage, which outlives a roster that goes while the offers run.
+    auto captured = KFRef<KFArray>::adopt(new KFArray(roster->capturedEnemies()));
+    for (u32 i = 0; i < captured->count(); i++) {
+        Combatant* enemy = static_cast<Combatant*>(captured->objectAtIndex(i));
         if (party) {
             offerCapturedEnemy(party, enemy);
         }
@@ -220,11 +221,11 @@ void BattleDismissCommand::callBattleDismissCues() {
     }
     // A cue may take the roster's actors off the map or end the battle that owns the roster.
     KFRef<BattleCombatants> heldRoster(roster);
-    KFArray everybody = roster->allCombatants();
+    auto everybody = KFRef<KFArray>::adopt(new KFArray(roster->allCombatants()));
     auto arguments = KFRef<KFArray>::adopt(new KFArray(1));
     arguments->addObject(KFRef<KFNumber>::adopt(new KFNumber(mOutcome)));
-    for (u32 i = 0; i < everybody.count(); i++) {
-        Actor* actor = roster->actorForCombatant(static_cast<Combatant*>(everybody.objectAtIndex(i)));
+    for (u32 i = 0; i < everybody->count(); i++) {
+        Actor* actor = roster->actorForCombatant(static_cast<Combatant*>(everybody->objectAtIndex(i)));
         if (actor && actor->scriptHandler()) {
             KFRef<Actor> heldActor(actor);
             actor->scriptHandler()->callFunctionForCueWithArguments("onBattleDismiss", arguments, false,

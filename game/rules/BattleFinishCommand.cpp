@@ -51,23 +51,23 @@ bool BattleFinishCommand::smash() const {
 }
 
 void BattleFinishCommand::execute() {
-    KFArray lines;
+    auto lines = KFRef<KFArray>::adopt(new KFArray());
     Battle* battle = handler() ? handler()->battle() : nullptr;
     if (mPartyDefeated == 0 && battle) {
         if (mSmash) {
             showLine("SMAAAASH!!");
         }
         defeatRemainingEnemies(battle);
-        appendRewards(&lines, battle);
+        appendRewards(lines, battle);
     }
-    lines.addObject(KFRef<BattleCommand>::adopt(new BattleDismissCommand(
+    lines->addObject(KFRef<BattleCommand>::adopt(new BattleDismissCommand(
         handler(), mPartyDefeated == 0 ? BattleOutcomeWon : (BattleOutcome)mPartyDefeated)));
-    finish(&lines, false, false);
+    finish(lines, false, false);
 }
 
 void BattleFinishCommand::defeatRemainingEnemies(Battle* battle) {
     // Captured and fled enemies have left the list; fallen ones are still on it.
-    KFArray enemies = battle->combatants()->enemies();
+    const KFArray& enemies = battle->combatants()->enemies();
     for (u32 i = 0; i < enemies.count(); i++) {
         Combatant* enemy = static_cast<Combatant*>(enemies.objectAtIndex(i));
         enemy->setHitPoints(0);
@@ -82,8 +82,8 @@ void BattleFinishCommand::appendRewards(KFArray* lines, Battle* battle) {
     moveCameraToPlayer();
     s64 experience = battle->experience();
     s64 gold = battle->gold();
-    KFArray items = battle->items();
-    if (experience <= 0 && gold <= 0 && items.count() == 0) {
+    KFRef<KFArray> items = battle->items();
+    if (experience <= 0 && gold <= 0 && items->count() == 0) {
         return;
     }
     Party* party = Party::sharedParty();
@@ -102,8 +102,8 @@ void BattleFinishCommand::appendRewards(KFArray* lines, Battle* battle) {
                    kRewardSeconds);
     }
     bool levelledUp = shareExperience(lines, experience);
-    for (u32 i = 0; i < items.count(); i++) {
-        appendFoundItem(lines, party, static_cast<Item*>(items.objectAtIndex(i)));
+    for (u32 i = 0; i < items->count(); i++) {
+        appendFoundItem(lines, party, static_cast<Item*>(items->objectAtIndex(i)));
     }
     battle->setExperience(0);
     battle->setGold(0);
@@ -119,33 +119,33 @@ void BattleFinishCommand::appendFoundItem(KFArray* lines, Party* party, Item* it
 
 bool BattleFinishCommand::shareExperience(KFArray* lines, s64 experience) {
     BattleCombatants* roster = combatants();
-    KFArray eligible;
+    auto eligible = KFRef<KFArray>::adopt(new KFArray());
     const KFArray& members = roster->partyMembers();
     for (u32 i = 0; i < members.count(); i++) {
         Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
         if (member->isAlive() && member->hasNextLevel()) {
-            eligible.addObject(member);
+            eligible->addObject(member);
         }
     }
     // Nobody to share with, or nothing (a negative reward would wrap to a huge share).
-    if (experience <= 0 || eligible.count() == 0) {
+    if (experience <= 0 || eligible->count() == 0) {
         return false;
     }
     // A share past what experience counts would only saturate there.
-    s64 whole = experience / (s64)eligible.count();
+    s64 whole = experience / (s64)eligible->count();
     s32 share = whole > 0x7fffffff ? 0x7fffffff : (s32)whole;
     bool levelledUp = false;
-    for (u32 i = 0; i < eligible.count(); i++) {
-        Combatant* member = static_cast<Combatant*>(eligible.objectAtIndex(i));
+    for (u32 i = 0; i < eligible->count(); i++) {
+        Combatant* member = static_cast<Combatant*>(eligible->objectAtIndex(i));
         // What the member knew before: a level may teach a spell again, which is no news.
-        KFArray known;
+        auto known = KFRef<KFArray>::adopt(new KFArray());
         if (member->spells()) {
-            known.addObjectsFromArray(*member->spells(), false);
+            known->addObjectsFromArray(*member->spells(), false);
         }
         LevelUpResult result = member->addExperience(share);
         if ((u32)member->experience() >= result.experienceForNextLevel) {
             levelledUp = true;
-            appendLevelUpLines(lines, member, result, known);
+            appendLevelUpLines(lines, member, result, *known);
         }
     }
     return levelledUp;

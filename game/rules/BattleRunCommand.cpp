@@ -40,10 +40,10 @@ void BattleRunCommand::timerFired(KFTimer* timer) {
     }
     // Finishing moves the queue on, which may drop the queue's reference to this command.
     KFRef<BattleRunCommand> hold(this);
-    KFArray lines;
-    bool escaped = rollForEscape(&lines);
+    auto lines = KFRef<KFArray>::adopt(new KFArray());
+    bool escaped = rollForEscape(lines);
     cancelTimer();
-    finish(&lines, escaped, escaped);
+    finish(lines, escaped, escaped);
 }
 
 bool BattleRunCommand::rollForEscape(KFArray* lines) {

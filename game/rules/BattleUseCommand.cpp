@@ -17,22 +17,22 @@ BattleUseCommand::BattleUseCommand(BattleCommandHandler* handler, KFDictionary* 
 }
 
 void BattleUseCommand::execute() {
-    KFArray lines;
+    auto lines = KFRef<KFArray>::adopt(new KFArray());
     KFString itemName = mItem ? mItem->name() : KFString("");
-    appendLine(&lines, textWithNames(mDescription).stringByReplacingOccurrencesOfString("$itemName", itemName));
+    appendLine(lines, textWithNames(mDescription).stringByReplacingOccurrencesOfString("$itemName", itemName));
     Combatant* source = sourceCombatant();
     // Without an item or a user the turn shows its line and passes.
     if (mItem && source) {
         BattleResult result = source->useItem(mItem, targetCombatant());
         auto resultLines = KFRef<KFArray>::adopt(textCommandsForResult(result));
         for (u32 i = 0; i < resultLines->count(); i++) {
-            lines.addObject(resultLines->objectAtIndex(i));
+            lines->addObject(resultLines->objectAtIndex(i));
         }
         if (result.captureAttempted && result.succeeded) {
-            appendLine(&lines, KFString::stringWithFormat("The %s broke!", textOf(itemName)));
+            appendLine(lines, KFString::stringWithFormat("The %s broke!", textOf(itemName)));
         }
     }
-    finish(&lines, true, false);
+    finish(lines, true, false);
 }
 
 bool BattleUseCommand::isHostile() const {

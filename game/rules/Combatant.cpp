@@ -635,11 +635,11 @@ KFString Combatant::damagedPart(const KFDictionary* state) {
 }
 
 void Combatant::holdWithinSavedRanges() {
-    KFDictionary numbers(24);
-    writeNumbers(numbers);
+    auto numbers = KFRef<KFDictionary>::adopt(new KFDictionary(24));
+    writeNumbers(*numbers);
     SavedFieldTable table = savedFieldsOf(SavedFormMember);
-    if (bringIntoSavedFields(&numbers, table.fields, table.count)) {
-        restoreNumbers(&numbers);
+    if (bringIntoSavedFields(numbers, table.fields, table.count)) {
+        restoreNumbers(numbers);
     }
 }
 

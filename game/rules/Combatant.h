@@ -225,7 +225,7 @@ private:
     LevelUpResult gainExperience(s32 amount);
     void levelUp(const LevelRecord& record, LevelUpResult& result);
     // The spells of every level of the table up to the current one, in level order.
-    KFArray spellsUpToLevel(Levels* levels) const;
+    KFRef<KFArray> spellsUpToLevel(Levels* levels) const;
     // Appends each spell not yet known (the list is made when missing).
     void learnSpells(const KFArray& spells);
     void incrementBestiaryCounter(const char* key);

@@ -112,7 +112,11 @@ LevelUpResult Combatant::gainExperience(s32 amount) {
         levelUp(next, result);
         // Every level up to the new one teaches what is not yet known. Once the earlier levels
         // have been gone through, only the newest level can add anything.
-        learnSpells(caughtUp ? next.spellsLearned : spellsUpToLevel(table));
+        if (caughtUp) {
+            learnSpells(next.spellsLearned);
+        } else {
+            learnSpells(*spellsUpToLevel(table));
+        }
         caughtUp = true;
         result.learnedSpells.addObjectsFromArray(next.spellsLearned, false);
     }
@@ -151,10 +155,10 @@ void Combatant::levelUp(const LevelRecord& record, LevelUpResult& result) {
     }
 }
 
-KFArray Combatant::spellsUpToLevel(Levels* table) const {
-    KFArray spells;
+KFRef<KFArray> Combatant::spellsUpToLevel(Levels* table) const {
+    auto spells = KFRef<KFArray>::adopt(new KFArray());
     for (s32 level : table->levelsUpTo(mLevel)) {
-        spells.addObjectsFromArray(table->levelRecord(level).spellsLearned, false);
+        spells->addObjectsFromArray(table->levelRecord(level).spellsLearned, false);
     }
     return spells;
 }

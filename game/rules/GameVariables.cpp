@@ -202,13 +202,13 @@ KFString GameVariables::story() const {
     return mStory;
 }
 
-KFArray GameVariables::availableStories() const {
+KFRef<KFArray> GameVariables::availableStories() const {
     const char* key = KFSettings::sharedSettings()->boolForKey("cheatMenuEnabled") ? "availableStories_debug"
                                                                                     : "availableStories";
     KFArray* stories = mDefaultSaves ? dynamic_cast<KFArray*>(mDefaultSaves->objectForKey(key)) : nullptr;
-    KFArray copied;
+    auto copied = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; stories && i < stories->count(); i++) {
-        copied.addObject(stories->objectAtIndex(i));
+        copied->addObject(stories->objectAtIndex(i));
     }
     return copied;
 }

@@ -31,7 +31,7 @@ public:
 
     // A new list of the stories offered on the title screen ("availableStories_debug" while the
     // setting "cheatMenuEnabled" is on); empty without the file or the list.
-    virtual KFArray availableStories() const;
+    virtual KFRef<KFArray> availableStories() const;
     // The starting save of the current story, or null.
     virtual KFDictionary* defaultSaveForStory() const;
 

@@ -326,23 +326,23 @@ void Party::restoreCombatants(KFDictionary* state) {
     dropAllCombatants();
     // Each saved member's entry beside the member made from it: the marching order is made of
     // the entries savedActiveMembers gives.
-    KFArray entries;
-    KFArray made;
+    auto entries = KFRef<KFArray>::adopt(new KFArray());
+    auto made = KFRef<KFArray>::adopt(new KFArray());
     if (!saved) {
-        addRestoredMember(older, nullptr, &entries, &made);
+        addRestoredMember(older, nullptr, entries, made);
     }
     KFArray keys = saved ? saved->allKeys() : KFArray();
     for (u32 i = 0; i < keys.count(); i++) {
         KFDictionary* entry = dictionaryValueForKey(saved, keys.objectAtIndex(i));
         if (entry && keys.objectAtIndex(i)->objectType() == KFObjectTypeString) {
-            addRestoredMember(entry, keys.objectAtIndex(i), &entries, &made);
+            addRestoredMember(entry, keys.objectAtIndex(i), entries, made);
         }
     }
-    KFArray active = savedActiveMembers(state);
-    for (u32 i = 0; i < active.count(); i++) {
-        for (u32 j = 0; j < entries.count(); j++) {
-            if (entries.objectAtIndex(j) == active.objectAtIndex(i)) {
-                mActiveCombatants.addObject(made.objectAtIndex(j));
+    KFRef<KFArray> active = savedActiveMembers(state);
+    for (u32 i = 0; i < active->count(); i++) {
+        for (u32 j = 0; j < entries->count(); j++) {
+            if (entries->objectAtIndex(j) == active->objectAtIndex(i)) {
+                mActiveCombatants.addObject(made->objectAtIndex(j));
             }
         }
     }
@@ -360,33 +360,33 @@ void Party::addRestoredMember(KFDictionary* entry, KFObject* key, KFArray* entri
 
 // The rule of the restore above, on the saved form alone: the slot summaries and the title's
 // read-ahead find the members a loaded game would lead with, whichever form the save has.
-KFArray Party::savedActiveMembers(const KFDictionary* state) {
-    KFArray members;
+KFRef<KFArray> Party::savedActiveMembers(const KFDictionary* state) {
+    auto members = KFRef<KFArray>::adopt(new KFArray());
     KFDictionary* all = dictionaryValueForKey(state, "allCombatants");
     if (!all) {
         if (KFDictionary* older = dictionaryValueForKey(state, "combatant")) {
-            members.addObject(older);
+            members->addObject(older);
         }
         return members;
     }
     // A damaged save may name a member twice, or one it does not hold; the order lists each
     // member held once.
     KFArray* order = arrayValueForKey(state, "activeCombatants");
-    KFArray named;
+    auto named = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; order && i < order->count(); i++) {
         KFObject* key = order->objectAtIndex(i);
         KFDictionary* member = key->objectType() == KFObjectTypeString ? dictionaryValueForKey(all, key) : nullptr;
-        if (member && !named.containsObject(key)) {
-            named.addObject(key);
-            members.addObject(member);
+        if (member && !named->containsObject(key)) {
+            named->addObject(key);
+            members->addObject(member);
         }
     }
     return members;
 }
 
 KFDictionary* Party::savedLeadingMember(const KFDictionary* state) {
-    KFArray members = savedActiveMembers(state);
-    return members.count() > 0 ? static_cast<KFDictionary*>(members.objectAtIndex(0)) : nullptr;
+    KFRef<KFArray> members = savedActiveMembers(state);
+    return members->count() > 0 ? static_cast<KFDictionary*>(members->objectAtIndex(0)) : nullptr;
 }
 
 void Party::fillReserveList() {

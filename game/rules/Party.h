@@ -88,7 +88,7 @@ public:
     // those of "allCombatants" that "activeCombatants" names, each once, or, in a party saved
     // with one member alone (no "allCombatants"), its "combatant". Not retained; empty when
     // there is none.
-    static KFArray savedActiveMembers(const KFDictionary* state);
+    static KFRef<KFArray> savedActiveMembers(const KFDictionary* state);
     // The first of them, whom the restored party leads with; null when there is none.
     static KFDictionary* savedLeadingMember(const KFDictionary* state);
     // The path of its first damaged part ("allCombatants.Harlo.hitPoints", "gold"); empty when

@@ -242,32 +242,40 @@ bool namesAny(const KFObject* value, const RuleNameTable& table) {
     return false;
 }
 
-// The names of a text or a list of names that the table lacks, each as written.
-KFArray namesMissingFrom(const KFObject* value, const RuleNameTable& table) {
-    KFArray pieces;
-    if (const KFString* text = dynamic_cast<const KFString*>(value)) {
-        pieces = text->componentsSeparatedByString("|");
-    } else if (const KFArray* list = dynamic_cast<const KFArray*>(value)) {
-        pieces = *list;
-    }
-    KFArray missing;
+// The list is made with the first name missing: a library's every record is asked, and
+// nearly all of them name only known types.
+void addNamesMissingFrom(const KFArray& pieces, const RuleNameTable& table, KFRef<KFArray>* missing) {
     u32 flags = 0;
     for (u32 i = 0; i < pieces.count(); i++) {
         KFObject* name = pieces.objectAtIndex(i);
         if (dynamic_cast<KFString*>(name) && !lookUpName(name->description(), table, &flags)) {
-            missing.addObject(name);
+            if (!*missing) {
+                *missing = KFRef<KFArray>::adopt(new KFArray());
+            }
+            (*missing)->addObject(name);
         }
+    }
+}
+
+// The names of a text or a list of names that the table lacks, each as written; null when
+// there are none.
+KFRef<KFArray> namesMissingFrom(const KFObject* value, const RuleNameTable& table) {
+    KFRef<KFArray> missing;
+    if (const KFString* text = dynamic_cast<const KFString*>(value)) {
+        addNamesMissingFrom(text->componentsSeparatedByString("|"), table, &missing);
+    } else if (const KFArray* list = dynamic_cast<const KFArray*>(value)) {
+        addNamesMissingFrom(*list, table, &missing);
     }
     return missing;
 }
 
 } // namespace
 
-KFArray unknownItemTypeNames(const KFObject* value) {
+KFRef<KFArray> unknownItemTypeNames(const KFObject* value) {
     return namesMissingFrom(value, itemTypeTable());
 }
 
-KFArray unknownSpellTypeNames(const KFObject* value) {
+KFRef<KFArray> unknownSpellTypeNames(const KFObject* value) {
     return namesMissingFrom(value, spellTypeTable());
 }
 
@@ -279,11 +287,11 @@ bool namesASpellType(const KFObject* value) {
     return namesAny(value, spellTypeTable());
 }
 
-KFArray statusNamesFromFlags(u32 flags) {
-    KFArray names;
+KFRef<KFArray> statusNamesFromFlags(u32 flags) {
+    auto names = KFRef<KFArray>::adopt(new KFArray());
     for (const StatusDisplayName& entry : kStatusDisplayNames) {
         if (flags & entry.bit) {
-            names.addObject(KFString(entry.name));
+            names->addObject(KFString(entry.name));
         }
     }
     return names;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 typedef std::unordered_map<std::string, u32> RuleNameTable;
@@ -60,12 +61,13 @@ u32 spellTypeFromName(const KFObject* value);
 bool namesAnItemType(const KFObject* value);
 bool namesASpellType(const KFObject* value);
 // The names of a type (a text of names separated by "|", or a list) that name no type of items,
-// or of spells, each as written (" weapon" with its blank): they count as none.
-KFArray unknownItemTypeNames(const KFObject* value);
-KFArray unknownSpellTypeNames(const KFObject* value);
+// or of spells, each as written (" weapon" with its blank): they count as none. Null when
+// there are none.
+KFRef<KFArray> unknownItemTypeNames(const KFObject* value);
+KFRef<KFArray> unknownSpellTypeNames(const KFObject* value);
 
-// The display names of the status bits set, in bit order.
-KFArray statusNamesFromFlags(u32 flags);
+// The display names of the status bits set, in bit order, in a new list.
+KFRef<KFArray> statusNamesFromFlags(u32 flags);
 
 // The map key that replaced an old map file name, or the name itself.
 KFString mapFileForKey(const KFString& name);

@@ -179,9 +179,9 @@ float floatValueForKey(const KFDictionary* dictionary, const char* key, float fa
     return value ? value->floatValue() : fallback;
 }
 
-void tellUnknownTypeNames(const DataTable& table, const KFString& key, const KFArray& names, const char* kind) {
-    for (u32 i = 0; i < names.count(); i++) {
+void tellUnknownTypeNames(const DataTable& table, const KFString& key, const KFArray* names, const char* kind) {
+    for (u32 i = 0; names && i < names->count(); i++) {
         table.tell(key, KFString::stringWithFormat("has the type name \"%s\", which names no %s type: it counts as none",
-                                                   names.objectAtIndex(i)->description().cString(), kind));
+                                                   names->objectAtIndex(i)->description().cString(), kind));
     }
 }

@@ -65,7 +65,8 @@ bool bringIntoSavedFields(KFDictionary* state, const SavedField* fields, u32 cou
 
 // Names each type name of a record that its kind's names lack (a typo, a kind the game does not
 // have): the name counts as none, as the rule tables read it, and the designer hears which.
-void tellUnknownTypeNames(const DataTable& table, const KFString& key, const KFArray& names, const char* kind);
+// Null names nothing.
+void tellUnknownTypeNames(const DataTable& table, const KFString& key, const KFArray* names, const char* kind);
 
 // Reads a library file (through the property-list cache) by the data tables' rule
 // (DataTable): one new T, made by make(key, entry, table), per root key whose entry is a
@@ -119,7 +120,7 @@ bool loadLibraryEntries(const KFString& path, u32 kind, KFRef<KFDictionary>* int
 // counts as none; a record whose type in words names one of the kind's own is of the kind.
 template <class T>
 bool loadTypedLibraryEntries(const KFString& path, u32 kind, KFRef<KFDictionary>* into,
-                             KFArray (*unknownTypeNames)(const KFObject*),
+                             KFRef<KFArray> (*unknownTypeNames)(const KFObject*),
                              bool (*namesAType)(const KFObject*), const char* kindName) {
     return loadLibraryEntries(
         path, kind, into,

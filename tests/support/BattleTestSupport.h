@@ -343,10 +343,10 @@ protected:
 
     void TearDown() override {
         {
-            KFArray live = Battle::allBattles();
-            EXPECT_EQ(live.count(), 0u) << "battles left alive";
-            for (u32 i = 0; i < live.count(); i++) {
-                static_cast<Battle*>(live.objectAtIndex(i))->end();
+            KFRef<KFArray> live = Battle::allBattles();
+            EXPECT_EQ(live->count(), 0u) << "battles left alive";
+            for (u32 i = 0; i < live->count(); i++) {
+                static_cast<Battle*>(live->objectAtIndex(i))->end();
             }
         }
         silence();
@@ -389,9 +389,9 @@ protected:
     // One update step of the game: the timers, then every live battle.
     static void step(float dt) {
         KFTimer::updateTimers(dt);
-        KFArray live = Battle::allBattles();
-        for (u32 i = 0; i < live.count(); i++) {
-            static_cast<Battle*>(live.objectAtIndex(i))->update(dt);
+        KFRef<KFArray> live = Battle::allBattles();
+        for (u32 i = 0; i < live->count(); i++) {
+            static_cast<Battle*>(live->objectAtIndex(i))->update(dt);
         }
     }
 

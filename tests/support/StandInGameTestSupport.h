@@ -31,7 +31,7 @@ public:
     void commitSaveData(SaveManagerDelegate*) override {}
     void autosave(const char*) override {}
     double playTime() override { return 0.0; }
-    KFArray quests() override { return KFArray(); }
+    KFRef<KFArray> quests() override { return KFRef<KFArray>::adopt(new KFArray()); }
     void reportAchievementNamed(const KFString&) override {}
     void requestQuit(bool) override {}
 

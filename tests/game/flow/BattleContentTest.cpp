@@ -138,16 +138,16 @@ protected:
             host->update(kFrame);
             host->view()->update(kFrame);
         }
-        KFArray live = Battle::allBattles();
-        for (u32 i = 0; i < live.count(); i++)
-            static_cast<Battle*>(live.objectAtIndex(i))->update(kFrame);
+        KFRef<KFArray> live = Battle::allBattles();
+        for (u32 i = 0; i < live->count(); i++)
+            static_cast<Battle*>(live->objectAtIndex(i))->update(kFrame);
     }
     // Frames until the battle has left the live list, each member given the chooser's command
     // when the screen asks for it and the player pressing on every frame in between: a press
     // shows the console's line whole, the next one skips. False when it never ends.
     bool playToTheEnd(Battle* battle, const Chooser& choose, int frames = 30000) {
         for (int i = 0; i < frames; i++) {
-            if (!Battle::allBattles().containsObject(battle))
+            if (!Battle::allBattles()->containsObject(battle))
                 return true;
             BattleViewController* screen = BattleViewController::sharedController();
             if (battle->state() == BattleStatePartyInput && screen->commandMenu()->currentMember()) {
@@ -189,11 +189,11 @@ protected:
             member->setHitPoints(member->maximumHitPoints());
             if (!ready())
                 return withSource(new BattleDefendCommand(handler, KFString("$sourceName stands guard.")), member);
-            KFArray living = handler->battle()->combatants()->livingEnemies();
-            for (u32 i = 0; i < living.count(); i++)
-                static_cast<Combatant*>(living.objectAtIndex(i))->setHitPoints(1);
+            KFRef<KFArray> living = handler->battle()->combatants()->livingEnemies();
+            for (u32 i = 0; i < living->count(); i++)
+                static_cast<Combatant*>(living->objectAtIndex(i))->setHitPoints(1);
             BattleCommand* fight = new BattleFightCommand(handler, KFString("$sourceName strikes."));
-            fight->setTargetCombatant(living.count() ? static_cast<Combatant*>(living.objectAtIndex(0)) : nullptr);
+            fight->setTargetCombatant(living->count() ? static_cast<Combatant*>(living->objectAtIndex(0)) : nullptr);
             return withSource(fight, member);
         };
     }

@@ -70,7 +70,7 @@ public:
     ResourceStoriesScreen() {
         GameVariables variables(
             KFString((std::string(KVX_SOURCE_DIR) + "/resources/game/DefaultSaves.plist").c_str()));
-        mStories = variables.availableStories();
+        mStories = *variables.availableStories();
     }
 };
 

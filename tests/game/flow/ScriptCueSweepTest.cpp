@@ -210,9 +210,9 @@ protected:
         ScriptSandbox::beginStep();
         KFTimer::updateTimers(kFrame);
         mWindow->update(kFrame);
-        KFArray live = Battle::allBattles();
-        for (u32 i = 0; i < live.count(); i++)
-            static_cast<Battle*>(live.objectAtIndex(i))->update(kFrame);
+        KFRef<KFArray> live = Battle::allBattles();
+        for (u32 i = 0; i < live->count(); i++)
+            static_cast<Battle*>(live->objectAtIndex(i))->update(kFrame);
         ScriptSandbox::endStep();
         if (drawn)
             drawFrame();

@@ -187,9 +187,9 @@ protected:
             KFTimer::updateTimers(overlaytest::kStep);
             mWindow->update(overlaytest::kStep);
             mSecondScreen->controller->update(overlaytest::kStep);
-            KFArray battles = Battle::allBattles();
-            for (u32 b = 0; b < battles.count(); b++)
-                static_cast<Battle*>(battles.objectAtIndex(b))->update(overlaytest::kStep);
+            KFRef<KFArray> battles = Battle::allBattles();
+            for (u32 b = 0; b < battles->count(); b++)
+                static_cast<Battle*>(battles->objectAtIndex(b))->update(overlaytest::kStep);
             drawFrame();
         }
     }

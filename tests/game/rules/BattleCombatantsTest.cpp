@@ -5,6 +5,7 @@
 #include "game/rules/RulesGame.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "support/AllocationCounter.h"
 #include "support/BattleTestSupport.h"
 #include "ui/KUView.h"
 
@@ -248,12 +249,44 @@ TEST_F(BattleCombatantsTest, SleepTurnsViewsAndLivingSides) {
     EXPECT_EQ(roster()->viewForCombatant(mBat), first.get());
     roster()->setViewForCombatant(second, mBat);
     EXPECT_EQ(roster()->viewForCombatant(mBat), second.get());
-    EXPECT_EQ(roster()->livingOpponentsOf(mHarlo).objectAtIndex(0), mBat);
-    EXPECT_EQ(roster()->livingOpponentsOf(mBat).objectAtIndex(0), mHarlo);
+    EXPECT_EQ(roster()->livingOpponentsOf(mHarlo)->objectAtIndex(0), mBat);
+    EXPECT_EQ(roster()->livingOpponentsOf(mBat)->objectAtIndex(0), mHarlo);
     mHarlo->setHitPoints(0);
-    EXPECT_EQ(roster()->livingPartyMembers().count(), 0u);
+    EXPECT_EQ(roster()->livingPartyMembers()->count(), 0u);
     EXPECT_TRUE(roster()->isPartyDefeated());
-    EXPECT_EQ(roster()->livingEnemies().count(), 1u);
+    EXPECT_EQ(roster()->livingEnemies()->count(), 1u);
+}
+
+// The living lists are asked every turn and kept for the next ask: a list a caller still holds
+// is never refilled under it, a list let go costs nothing to hand out again, and the end of the
+// battle lets go of the combatants they named.
+TEST_F(BattleCombatantsTest, ALivingListIsTheCallersOwnAndCostsNothingTheNextTurn) {
+    s32 batAlone = mBat->retainCount();
+    roster()->addPartyMember(mHarlo, nullptr);
+    roster()->addEnemy(mBat, nullptr);
+    KFRef<KFArray> before = roster()->livingEnemies();
+    mBat->setHitPoints(0);
+    KFRef<KFArray> after = roster()->livingEnemies();
+    ASSERT_EQ(before->count(), 1u) << "the list asked first keeps what it was given";
+    EXPECT_EQ(before->objectAtIndex(0), mBat);
+    EXPECT_EQ(after->count(), 0u);
+    EXPECT_EQ(roster()->livingOpponentsOf(mHarlo)->count(), 0u);
+    mBat->setHitPoints(5);
+    before.reset();
+    after.reset();
+    // The first turn fills the lists kept since the bat fell.
+    roster()->livingEnemies();
+    roster()->livingPartyMembers();
+    if (AllocationCounter::isAvailable()) {
+        AllocationCounter counter;
+        for (int turn = 0; turn < 10; turn++) {
+            EXPECT_EQ(roster()->livingEnemies()->count(), 1u);
+            EXPECT_EQ(roster()->livingPartyMembers()->count(), 1u);
+        }
+        EXPECT_EQ(counter.count(), 0u) << "a list let go is handed out again";
+    }
+    roster()->removeAllCombatants();
+    EXPECT_EQ(mBat->retainCount(), batAlone) << "nothing kept for reuse holds a combatant";
 }
 
 TEST_F(BattleCombatantsTest, ARosterThatGoesTellsNobodyAndLetsGoOfItsCombatants) {

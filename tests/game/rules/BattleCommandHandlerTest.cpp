@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
 #include "support/BattleTestSupport.h"
 
 using battletest::BattleTest;
@@ -103,4 +104,38 @@ TEST_F(BattleCommandHandlerTest, AQueueEmptiedWhileItsCommandRunsKeepsThatComman
     line->release();
     KFTimer::updateTimers(2.0f);
     EXPECT_EQ(mHandler->currentCommand(), nullptr);
+}
+
+// A finishing command gathers its follow-ups in a list the queue lends it: given back, the list
+// is emptied and lent again without a new allocation; a list taken while another is out is a
+// different one, and a list somebody else still holds is left to them, whole.
+TEST_F(BattleCommandHandlerTest, ListsLentToFinishingCommandsComeBackEmptyAndNeverShared) {
+    Owned<BattleTextCommand> line(new BattleTextCommand(mHandler, "a", 2.0f));
+    KFRef<KFArray> first = mHandler->takeList();
+    KFRef<KFArray> second = mHandler->takeList();
+    EXPECT_NE(first.get(), second.get());
+    first->addObject(line);
+    KFArray* lent = first.get();
+    mHandler->giveBackList(std::move(first));
+    KFRef<KFArray> again = mHandler->takeList();
+    EXPECT_EQ(again.get(), lent);
+    EXPECT_EQ(again->count(), 0u);
+    again->addObject(line);
+    KFRef<KFArray> stillHeld = again;
+    mHandler->giveBackList(std::move(again));
+    EXPECT_EQ(stillHeld->count(), 1u) << "a list held elsewhere is not emptied";
+    EXPECT_NE(mHandler->takeList().get(), stillHeld.get()) << "nor lent again";
+    mHandler->giveBackList(std::move(second));
+    if (AllocationCounter::isAvailable()) {
+        KFRef<KFArray> firstTurn = mHandler->takeList();
+        firstTurn->addObject(line);
+        mHandler->giveBackList(std::move(firstTurn));
+        AllocationCounter counter;
+        for (int turn = 0; turn < 10; turn++) {
+            KFRef<KFArray> list = mHandler->takeList();
+            list->addObject(line);
+            mHandler->giveBackList(std::move(list));
+        }
+        EXPECT_EQ(counter.count(), 0u);
+    }
 }

@@ -43,7 +43,7 @@ TEST_F(BattleEndTest, ABattleWithoutEnemiesIsWonAsItOpens) {
     mBattle->showIntroduction();
     EXPECT_TRUE(mLog.entries.empty());
     // Off screen the dismissal ends the battle itself.
-    EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
+    EXPECT_FALSE(Battle::allBattles()->containsObject(mBattle));
 }
 
 TEST_F(BattleEndTest, TheAutomaticVictoryFollowsTheIntroductionWithSmashAndTheRewards) {
@@ -62,7 +62,7 @@ TEST_F(BattleEndTest, TheAutomaticVictoryFollowsTheIntroductionWithSmashAndTheRe
     EXPECT_EQ(shown(), (Lines{"A bat!", "SMAAAASH!!", "The party earned 0 experience and 4 gold pieces!"}));
     EXPECT_EQ(party->gold(), 4u);
     press(mBattle);
-    EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
+    EXPECT_FALSE(Battle::allBattles()->containsObject(mBattle));
 }
 
 // A program without scripts gives the screen and the actors no cue table: a dismissal passes

@@ -8,6 +8,7 @@
 #include "game/rules/Item.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
+#include "support/AllocationCounter.h"
 #include "support/BattleRoundTestSupport.h"
 
 using battletest::BattleRoundTest;
@@ -37,7 +38,7 @@ TEST_F(BattleRoundTest, AnOffScreenBattleFoughtToTheEndLeavesTheLiveListIdle) {
     playRound();
     EXPECT_EQ(shown(), (Lines{"Harlo swings at Bat.", "Bat is hit for 18 damage!", "Bat falls."}));
     EXPECT_EQ(mBattle->state(), BattleStateIdle);
-    EXPECT_EQ(Battle::allBattles().count(), 0u);
+    EXPECT_EQ(Battle::allBattles()->count(), 0u);
 }
 
 TEST_F(BattleRoundTest, TurnsGoByAgilityWithTiesToTheEarlierAndAtMostThePartyPlusThreeEnemies) {
@@ -252,7 +253,7 @@ TEST_F(BattleRoundTest, AFightHitsMissesAndFellsWithTheRulesNumbers) {
         EXPECT_EQ(shown(), row.lines);
         EXPECT_EQ(named(row.struck)->hitPoints(), row.pointsAfter);
         EXPECT_EQ(mBattle->state(), row.after);
-        EXPECT_EQ(Battle::allBattles().containsObject(mBattle), row.after != BattleStateIdle);
+        EXPECT_EQ(Battle::allBattles()->containsObject(mBattle), row.after != BattleStateIdle);
         TearDownBattle();
     }
 }
@@ -384,7 +385,7 @@ TEST_F(BattleTest, EachStartTakesTheNextBattleIDAndASecondStartKeepsTheFirst) {
     EXPECT_EQ(second->battleID(), next + 1);
     EXPECT_EQ(Battle::nextBattleID(), next + 2);
     EXPECT_TRUE(first->hasStarted());
-    EXPECT_EQ(Battle::allBattles().count(), 2u);
+    EXPECT_EQ(Battle::allBattles()->count(), 2u);
     first->end();
     first->end();
     second->end();
@@ -408,13 +409,13 @@ TEST_F(BattleTest, AWalkOfTheLiveListOutlivesABattleThatEndsDuringIt) {
     Battle* battle = newBattle();
     battle->start();
     battle->release();
-    KFArray walk = Battle::allBattles();
+    KFRef<KFArray> walk = Battle::allBattles();
     battle->end();
-    EXPECT_EQ(Battle::allBattles().count(), 0u);
-    ASSERT_EQ(walk.count(), 1u);
+    EXPECT_EQ(Battle::allBattles()->count(), 0u);
+    ASSERT_EQ(walk->count(), 1u);
     // Still alive: the walk holds it.
-    EXPECT_EQ(static_cast<Battle*>(walk.objectAtIndex(0))->state(), BattleStateRoundPending);
-    static_cast<Battle*>(walk.objectAtIndex(0))->update(0);
+    EXPECT_EQ(static_cast<Battle*>(walk->objectAtIndex(0))->state(), BattleStateRoundPending);
+    static_cast<Battle*>(walk->objectAtIndex(0))->update(0);
 }
 
 TEST_F(BattleTest, AWalkerThatChangesItsCopyLeavesTheLiveListAsItWas) {
@@ -423,16 +424,43 @@ TEST_F(BattleTest, AWalkerThatChangesItsCopyLeavesTheLiveListAsItWas) {
     first->start();
     second->start();
     {
-        KFArray walk = Battle::allBattles();
-        walk.removeObject(first.get());
+        KFRef<KFArray> walk = Battle::allBattles();
+        walk->removeObject(first.get());
     }
-    KFArray live = Battle::allBattles();
-    ASSERT_EQ(live.count(), 2u);
-    EXPECT_EQ(live.objectAtIndex(0), first.get());
+    KFRef<KFArray> live = Battle::allBattles();
+    ASSERT_EQ(live->count(), 2u);
+    EXPECT_EQ(live->objectAtIndex(0), first.get());
     first->end();
     second->end();
-    EXPECT_EQ(live.count(), 2u);
-    EXPECT_EQ(Battle::allBattles().count(), 0u);
+    EXPECT_EQ(live->count(), 2u);
+    EXPECT_EQ(Battle::allBattles()->count(), 0u);
+}
+
+// The main loop asks for the live battles every frame: while the list stands still each ask hands
+// out the same list, with no battle as with two, and costs no allocation.
+TEST_F(BattleTest, AskingForTheLiveBattlesEachFrameCostsNothingWhileTheyStay) {
+    EXPECT_EQ(Battle::allBattles().get(), Battle::allBattles().get());
+    Owned<Battle> first(newBattle());
+    Owned<Battle> second(newBattle());
+    first->start();
+    second->start();
+    KFRef<KFArray> published = Battle::allBattles();
+    EXPECT_EQ(Battle::allBattles().get(), published.get());
+    published.reset();
+    if (AllocationCounter::isAvailable()) {
+        AllocationCounter counter;
+        for (int frame = 0; frame < 10; frame++) {
+            EXPECT_EQ(Battle::allBattles()->count(), 2u);
+        }
+        EXPECT_EQ(counter.count(), 0u);
+    }
+    first->end();
+    second->end();
+    if (AllocationCounter::isAvailable()) {
+        AllocationCounter counter;
+        EXPECT_EQ(Battle::allBattles()->count(), 0u);
+        EXPECT_EQ(counter.count(), 0u) << "no battle: the one empty list";
+    }
 }
 
 TEST_F(BattleTest, ABattleIsInescapableByItsFlagOrByAnyEnemy) {
@@ -471,13 +499,13 @@ TEST_F(BattleTest, RewardsSumUpAndTheItemListIsHandedOutAsACopy) {
     battle->addItem(item("herb"));
     battle->addItem(nullptr);
     battle->addItem(item("potion"));
-    KFArray items = battle->items();
-    ASSERT_EQ(items.count(), 2u);
-    items.removeAllObjects();
-    EXPECT_EQ(battle->items().count(), 2u);
-    EXPECT_EQ(battle->items().objectAtIndex(1), item("potion"));
+    KFRef<KFArray> items = battle->items();
+    ASSERT_EQ(items->count(), 2u);
+    items->removeAllObjects();
+    EXPECT_EQ(battle->items()->count(), 2u);
+    EXPECT_EQ(battle->items()->objectAtIndex(1), item("potion"));
     battle->removeAllItems();
-    EXPECT_EQ(battle->items().count(), 0u);
+    EXPECT_EQ(battle->items()->count(), 0u);
 }
 
 namespace {
@@ -552,7 +580,7 @@ protected:
 
         Outcome outcome;
         for (int presses = 0; presses < 200000 && outcome.rounds <= 2000; presses++) {
-            if (!Battle::allBattles().containsObject(battle)) {
+            if (!Battle::allBattles()->containsObject(battle)) {
                 outcome.ended = true;
                 break;
             }
@@ -592,13 +620,13 @@ protected:
     template <class Below>
     void chooseCommands(Battle* battle, const std::vector<Combatant*>& members, Below& below) {
         for (Combatant* member : members) {
-            KFArray living = battle->combatants()->livingEnemies();
-            if (!member->isAlive() || living.count() == 0 || below(3) == 0) {
+            KFRef<KFArray> living = battle->combatants()->livingEnemies();
+            if (!member->isAlive() || living->count() == 0 || below(3) == 0) {
                 continue;
             }
             Owned<BattleFightCommand> fight(new BattleFightCommand(battle->commandHandler(), KFString("")));
             fight->setSourceCombatant(member);
-            fight->setTargetCombatant(static_cast<Combatant*>(living.objectAtIndex(below(living.count()))));
+            fight->setTargetCombatant(static_cast<Combatant*>(living->objectAtIndex(below(living->count()))));
             member->setBattleCommand(fight);
         }
     }
@@ -617,7 +645,7 @@ TEST_F(RandomBattleTest, EveryRandomBattleEndsKeepsPointsInRangeAndReplaysTheSam
         EXPECT_TRUE(first.ended);
         EXPECT_LE(first.rounds, 2000);
         EXPECT_EQ(first.outOfRange, 0);
-        EXPECT_EQ(Battle::allBattles().count(), 0u);
+        EXPECT_EQ(Battle::allBattles()->count(), 0u);
         longest = std::max(longest, first.rounds);
         withHits += first.log.find(" is hit ") != std::string::npos ? 1 : 0;
         if (seed % 10 == 0) {

@@ -168,7 +168,7 @@ GameVariables* GameVariablesMadeInATestTest::sBeforeSuite = nullptr;
 TEST_F(GameVariablesMadeInATestTest, MadeWithoutTheResourcesTheyOfferNoStory) {
     EXPECT_EQ(GameVariables::existingGameVariables(), nullptr);
     searchResources(false);
-    EXPECT_EQ(GameVariables::sharedGameVariables()->availableStories().count(), 0u);
+    EXPECT_EQ(GameVariables::sharedGameVariables()->availableStories()->count(), 0u);
 }
 
 TEST_F(GameVariablesMadeInATestTest, MadeWithThemTheyHoldTheFirstStorysSave) {

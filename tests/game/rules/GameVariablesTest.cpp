@@ -105,18 +105,18 @@ TEST_F(GameVariablesTest, AvailableStoriesAreACopyOfTheListTheSettingPicks) {
     Owned<GameVariables> variables(new GameVariables(fixturePath("DefaultSaves.plist").c_str()));
     {
         CheatMenuSetting off(false);
-        KFArray stories = variables->availableStories();
-        EXPECT_EQ(joined(stories), "Harlo1,Pelkins1");
-        stories.addObject(KFString("Extra1"));
-        stories.removeObjectAtIndex(0);
-        EXPECT_EQ(joined(variables->availableStories()), "Harlo1,Pelkins1");
+        KFRef<KFArray> stories = variables->availableStories();
+        EXPECT_EQ(joined(*stories), "Harlo1,Pelkins1");
+        stories->addObject(KFString("Extra1"));
+        stories->removeObjectAtIndex(0);
+        EXPECT_EQ(joined(*variables->availableStories()), "Harlo1,Pelkins1");
     }
     {
         CheatMenuSetting on(true);
-        EXPECT_EQ(joined(variables->availableStories()), "Harlo1,Pelkins1,Trial1");
+        EXPECT_EQ(joined(*variables->availableStories()), "Harlo1,Pelkins1,Trial1");
     }
     Owned<GameVariables> without(new GameVariables(fixturePath("NoSuchSaves.plist").c_str()));
-    EXPECT_EQ(without->availableStories().count(), 0u);
+    EXPECT_EQ(without->availableStories()->count(), 0u);
     EXPECT_EQ(without->defaultSaveForStory(), nullptr);
 }
 

@@ -68,7 +68,7 @@ TEST(RuleTablesTest, StatusNamesFollowBitOrder) {
         {16 | 32 | 64 | 0x40000, "Asleep,Stone,Float"},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(joined(statusNamesFromFlags(row.flags)), row.names) << row.flags;
+        EXPECT_EQ(joined(*statusNamesFromFlags(row.flags)), row.names) << row.flags;
     }
 }
 

@@ -81,10 +81,10 @@ TEST_F(BattleViewControllerRoundTest, ADefeatedPartyWithAnOnDefeatFunctionCallsI
         EXPECT_EQ(mScreen->calls, row.calls);
         EXPECT_TRUE(mScreen->scriptHandler()->runScript(
             row.withFunction ? "assert(defeatCalls == 1)" : "assert(defeatCalls == 0)", nullptr));
-        EXPECT_EQ(Battle::allBattles().containsObject(mBattle), row.stillLive);
+        EXPECT_EQ(Battle::allBattles()->containsObject(mBattle), row.stillLive);
         // The screen's disappearance ends the battle and brings the fallen back to 1 point.
         mScreen->viewDidDisappear(false);
-        EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
+        EXPECT_FALSE(Battle::allBattles()->containsObject(mBattle));
         EXPECT_EQ(named("Harlo")->hitPoints(), row.onScreen ? 1 : 0);
         EXPECT_EQ(mScreen->battle(), nullptr);
         EXPECT_EQ(mScreen->scriptHandler()->recordForCue("onDefeat"), nullptr);
@@ -105,7 +105,7 @@ TEST_F(BattleViewControllerRoundTest, TheScreensDisappearanceEmptiesAndUnlocksTh
     EXPECT_FALSE(roster->hasListener(mScreen));
     EXPECT_EQ(mBattle->viewController(), nullptr);
     EXPECT_EQ(mBattle->commandHandler()->viewController(), nullptr);
-    EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
+    EXPECT_FALSE(Battle::allBattles()->containsObject(mBattle));
 }
 
 TEST_F(BattleViewControllerRoundTest, AnotherBattleOnTheScreenDetachesTheFirst) {

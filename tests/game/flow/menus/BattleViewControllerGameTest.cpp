@@ -141,9 +141,9 @@ protected:
     void frame() {
         step();
         mSecondScreen->controller->update(kStep);
-        KFArray live = Battle::allBattles();
-        for (u32 i = 0; i < live.count(); i++) {
-            static_cast<Battle*>(live.objectAtIndex(i))->update(kStep);
+        KFRef<KFArray> live = Battle::allBattles();
+        for (u32 i = 0; i < live->count(); i++) {
+            static_cast<Battle*>(live->objectAtIndex(i))->update(kStep);
         }
     }
     void endBattle() {
@@ -429,7 +429,7 @@ TEST_F(BattleViewControllerGameTest, TheSelectorOnTheSecondScreenPutsItsButtonsO
         CombatantSelectorViewController* selector = chooseAttackTarget({"Bat", "Slime"});
         ASSERT_NE(selector, nullptr);
         KUView* buttons = selector->combatantSelectorView();
-        EXPECT_EQ(selector->combatantButtons().count(), 2u);
+        EXPECT_EQ(selector->combatantButtons()->count(), 2u);
         EXPECT_EQ(buttons->superview(), c.secondWindow ? field() : selector->view());
         EXPECT_EQ(selector->combatantListView()->isHidden(), !c.secondWindow);
         EXPECT_FALSE(selector->canToggleSecondaryScreen());
@@ -617,8 +617,8 @@ TEST_F(BattleViewControllerGameTest, TheTargetArrowStandsUnderTheFigureAndThePan
             Combatant* enemy = static_cast<Combatant*>(screen()->battle()->combatants()->enemies().objectAtIndex(0));
             KUView* figure = screen()->battle()->combatants()->viewForCombatant(enemy);
             ASSERT_NE(figure, nullptr);
-            KFDictionary buttons = selector->combatantButtons();
-            KUView* arrow = static_cast<KUView*>(buttons.objectForKey(enemy));
+            KFRef<KFDictionary> buttons = selector->combatantButtons();
+            KUView* arrow = static_cast<KUView*>(buttons->objectForKey(enemy));
             ASSERT_NE(arrow, nullptr) << "the enemy has its arrow";
             EXPECT_EQ(arrow->window(), figure->window()) << "on the figure's screen";
             KUView* on = figure->window();
@@ -694,11 +694,11 @@ TEST_F(BattleViewControllerGameTest, NoTargetArrowCoversAMembersNameAndAMembersA
             BattleCombatants* roster = screen()->battle()->combatants();
             const KFArray& candidates = hostile ? roster->enemies() : roster->partyMembers();
             ASSERT_EQ(candidates.count(), hostile ? 3u : 4u);
-            KFDictionary arrows = selector->combatantButtons();
+            KFRef<KFDictionary> arrows = selector->combatantButtons();
             for (u32 i = 0; i < candidates.count(); i++) {
                 Combatant* candidate = static_cast<Combatant*>(candidates.objectAtIndex(i));
                 SCOPED_TRACE(worldtest::text(selector->descriptionForCombatant(candidate)));
-                KUView* arrow = static_cast<KUView*>(arrows.objectForKey(candidate));
+                KUView* arrow = static_cast<KUView*>(arrows->objectForKey(candidate));
                 ASSERT_NE(arrow, nullptr) << "the candidate has an arrow";
                 bool drawn = !arrow->isHidden() && arrow->alpha() == 1.0f && arrow->window();
                 KFRect tip = frameOf(arrow);
@@ -795,7 +795,7 @@ TEST_F(BattleViewControllerGameTest, ATapOnTheFigureTheArrowOrTheTextBoxChoosesT
             }
             const KFArray& enemies = screen()->battle()->combatants()->enemies();
             Combatant* slime = static_cast<Combatant*>(enemies.objectAtIndex(1));
-            KUView* arrow = static_cast<KUView*>(selector->combatantButtons().objectForKey(slime));
+            KUView* arrow = static_cast<KUView*>(selector->combatantButtons()->objectForKey(slime));
             ASSERT_NE(arrow, nullptr);
             KUView* target = place.part == TextBox ? part("consoleView")
                              : place.part == Arrow ? arrow
@@ -869,7 +869,7 @@ TEST_F(BattleViewControllerGameTest, TheDisplayGoingWhileATargetIsChosenBringsTh
             const KFArray& enemies = screen()->battle()->combatants()->enemies();
             Combatant* bat = static_cast<Combatant*>(enemies.objectAtIndex(0));
             Combatant* slime = static_cast<Combatant*>(enemies.objectAtIndex(1));
-            KUButton* batArrow = static_cast<KUButton*>(selector->combatantButtons().objectForKey(bat));
+            KUButton* batArrow = static_cast<KUButton*>(selector->combatantButtons()->objectForKey(bat));
             ASSERT_NE(batArrow, nullptr);
             ASSERT_TRUE(batArrow->isSelected()) << "the bat holds the first focus";
 
@@ -879,7 +879,7 @@ TEST_F(BattleViewControllerGameTest, TheDisplayGoingWhileATargetIsChosenBringsTh
             }
             frame();
             KUView* figure = screen()->battle()->combatants()->viewForCombatant(slime);
-            KUButton* arrow = static_cast<KUButton*>(selector->combatantButtons().objectForKey(slime));
+            KUButton* arrow = static_cast<KUButton*>(selector->combatantButtons()->objectForKey(slime));
             ASSERT_NE(arrow, nullptr);
             EXPECT_TRUE(figure->isDescendantOfView(main)) << "the field on the main window";
             EXPECT_TRUE(arrow->isDescendantOfView(main)) << "the arrows with it";

@@ -148,7 +148,7 @@ protected:
         if (!target) {
             static_cast<KUControl*>(selector->view()->viewWithObjectID("dismissButton"))
                 ->sendActionsForControlEvents(KUControlEventPerformAction);
-        } else if (KUButton* button = static_cast<KUButton*>(selector->combatantButtons().objectForKey(target))) {
+        } else if (KUButton* button = static_cast<KUButton*>(selector->combatantButtons()->objectForKey(target))) {
             button->sendActionsForControlEvents(KUControlEventPerformAction);
             button->sendActionsForControlEvents(KUControlEventPerformAction);
         } else {
@@ -454,7 +454,7 @@ TEST_F(BattleViewControllerInputTest, KeysMoveTheArrowWithTheNameAndTheTargetOve
         std::vector<KUButton*> arrows;
         for (size_t i = 0; i < candidates.size(); i++) {
             Combatant* candidate = candidates[i];
-            KUButton* arrow = static_cast<KUButton*>(selector->combatantButtons().objectForKey(candidate));
+            KUButton* arrow = static_cast<KUButton*>(selector->combatantButtons()->objectForKey(candidate));
             ASSERT_TRUE(arrow) << text(candidate->name()) << " has no arrow";
             arrows.push_back(arrow);
             std::string slot = "combatant" + std::to_string(i) + "NameLabel";

@@ -269,14 +269,14 @@ TEST_F(BattleViewControllerTest, OnceGoneTheRosterIsEmptyAndUnlockedTheBattleEnd
     handler->setFunctionForCue("kvxWon", "onVictory", nullptr);
     ASSERT_TRUE(handler->callFunctionForCue("onVictory", false, nullptr, false));
     EXPECT_TRUE(mScreen->commandMenu()->isInputReady());
-    EXPECT_TRUE(Battle::allBattles().containsObject(mBattle));
+    EXPECT_TRUE(Battle::allBattles()->containsObject(mBattle));
 
     mHost->dismissViewController(mScreen, false);
     mShown = false;
     EXPECT_EQ(mBattle->combatants()->allCombatants().count(), 0u);
     EXPECT_FALSE(mBattle->combatants()->isLocked());
     EXPECT_EQ(mScreen->battle(), nullptr);
-    EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
+    EXPECT_FALSE(Battle::allBattles()->containsObject(mBattle));
     EXPECT_FALSE(handler->callFunctionForCue("onVictory", false, nullptr, false));
     EXPECT_FALSE(mScreen->commandMenu()->isInputReady());
     EXPECT_EQ(mScreen->stage()->topController()->view()->superview(), nullptr);

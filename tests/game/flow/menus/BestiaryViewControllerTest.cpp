@@ -128,22 +128,22 @@ TEST_F(BestiaryTest, AfterARealBattleWonTheKindShowsOneSlain) {
     KFDictionary temporaries;
     ASSERT_TRUE(
         mGame->mapActors()->map()->scriptHandler()->runScript(KFString("showBattle('Slime')"), &temporaries));
-    ASSERT_EQ(Battle::allBattles().count(), 1u);
-    for (int frame = 0; frame < 60 * 60 && Battle::allBattles().count() > 0; frame++) {
+    ASSERT_EQ(Battle::allBattles()->count(), 1u);
+    for (int frame = 0; frame < 60 * 60 && Battle::allBattles()->count() > 0; frame++) {
         KFTimer::updateTimers(overlaytest::kStep);
-        KFArray battles = Battle::allBattles();
-        for (u32 i = 0; i < battles.count(); i++)
-            static_cast<Battle*>(battles.objectAtIndex(i))->update(overlaytest::kStep);
+        KFRef<KFArray> battles = Battle::allBattles();
+        for (u32 i = 0; i < battles->count(); i++)
+            static_cast<Battle*>(battles->objectAtIndex(i))->update(overlaytest::kStep);
         mWindow->update(overlaytest::kStep);
         mSecondScreen->controller->update(overlaytest::kStep);
         // The rewards line waits for the player to go on: a press through the screen, as the skip
         // button makes it, shows the line whole first and then skips it.
-        if (frame % 30 == 29 && battles.count())
+        if (frame % 30 == 29 && battles->count())
             BattleViewController::sharedController()->console()->continueOrSkip();
     }
     settings->removeObjectForKey(KFString("cheatAutoBattle"));
     settings->setAutoSave(true);
-    ASSERT_EQ(Battle::allBattles().count(), 0u) << "the battle has ended";
+    ASSERT_EQ(Battle::allBattles()->count(), 0u) << "the battle has ended";
     step(30);
     BestiaryViewController* page = openPage();
     ASSERT_NE(page, nullptr);

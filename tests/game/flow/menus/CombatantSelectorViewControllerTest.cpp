@@ -145,7 +145,7 @@ protected:
         touch->release();
     }
     KUButton* button(u32 i) const {
-        return static_cast<KUButton*>(mSelector->combatantButtons().objectForKey(mCombatants[i]));
+        return static_cast<KUButton*>(mSelector->combatantButtons()->objectForKey(mCombatants[i]));
     }
     void step(float dt) {
         for (float done = 0; done < dt - 1e-5f; done += 1.0f / 60) {
@@ -191,7 +191,7 @@ TEST_F(CombatantSelectorTest, APoisonedMemberInDangerShowsItInTheListRow) {
 TEST_F(CombatantSelectorTest, ButtonsStandOnEachEnemysCentreLineAtTheRowsBottomAndFadeInOneAfterAnother) {
     enemies({{"Slime", 10}, {"Bat", 10}, {"Wolf", 10}});
     present();
-    ASSERT_EQ(mSelector->combatantButtons().count(), 3u);
+    ASSERT_EQ(mSelector->combatantButtons()->count(), 3u);
     // Three 32-point portraits: the row starts at (240 - 112) / 2.
     const float centres[] = {80, 120, 160};
     for (u32 i = 0; i < 3; i++) {
@@ -218,7 +218,7 @@ TEST_F(CombatantSelectorTest, UnselectedButtonsInTheHighlightRegionPulseFromGold
     present();
     KFRect left = KFMakeRect(0, 0, 130, 160);
     mSelector->setHighlightRegion(&left);
-    EXPECT_EQ(mSelector->buttonsInRegion(left).count(), 2u);
+    EXPECT_EQ(mSelector->buttonsInRegion(left)->count(), 2u);
     step(kStepOnce);
     // The Slime's button pulses; the focused Bat's and the Wolf's outside stay white.
     KFColor slime = button(0)->foregroundImageColor();
@@ -298,7 +298,7 @@ TEST_F(CombatantSelectorTest, DeadCandidatesShowOnlyWithIncludesDeadAndNeverTake
     enemies({{"Slime", 0}, {"Bat", 10}});
     present(false);
     EXPECT_EQ(mSelector->shownCombatants().count(), 1u);
-    EXPECT_EQ(mSelector->combatantButtons().count(), 1u);
+    EXPECT_EQ(mSelector->combatantButtons()->count(), 1u);
     mSelector->release();
     mSelector = nullptr;
     present(true);

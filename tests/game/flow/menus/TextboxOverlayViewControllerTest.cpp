@@ -359,3 +359,29 @@ TEST_F(TextboxTest, AccentedLettersAndTabsShowInTheDialogueFont) {
     writeFrame("textbox_accents");
     EXPECT_GE(countPixels(Rgba{255, 255, 255, 255}), plain) << "every letter drawn";
 }
+
+// A listener that answers the last page by taking the box away at once: the box tells its
+// listeners of the dismissal while the first walk of them is still under way, and that walk
+// still reaches every listener it set out with.
+TEST_F(TextboxTest, AListenerThatDismissesTheBoxAtOnceLeavesTheOthersTheirFinish) {
+    class DismissingListener : public LoggingListener {
+    public:
+        void textboxDidFinish(TextboxOverlayViewController* box) override {
+            LoggingListener::textboxDidFinish(box);
+            box->dismiss(false);
+        }
+    };
+    ASSERT_TRUE(maptest::runLua("dismissed = 0\n"));
+    DismissingListener first;
+    LoggingListener second;
+    TextboxOverlayViewController* box = presentBox({"Only"}, 0);
+    box->addListener(&first);
+    box->addListener(&second);
+    box->retain();
+    stepFor(0.3f);
+    press("positive");
+    EXPECT_EQ(box->parentViewController(), nullptr);
+    EXPECT_EQ(first.log, (std::vector<std::string>{"finish", "dismiss"}));
+    EXPECT_EQ(second.log, (std::vector<std::string>{"dismiss", "finish"}));
+    box->release();
+}
