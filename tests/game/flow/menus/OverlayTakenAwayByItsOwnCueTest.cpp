@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "game/menus/CombatantSelectorViewController.h"
 #include "game/menus/InnOverlayViewController.h"
 #include "game/menus/ListOverlayViewController.h"
 #include "game/menus/ShopOverlayViewController.h"
@@ -73,6 +74,13 @@ TEST_F(OverlayTakenAwayByItsOwnCueTest, EachWayToTheEndRunsItsCuesWholeAndLeaves
          [](ScriptableViewController* shop) { shop->keyDown(negativeKey(), 0); }, "onDismiss;"},
         {"the warp list's way back", [] { return new WarpOverlayViewController(); }, "onDismiss",
          [](ScriptableViewController* warp) { warp->keyDown(negativeKey(), 0); }, "onDismiss;"},
+        {"the member selector's cancel key",
+         [] {
+             return new CombatantSelectorViewController(Party::sharedParty()->activeCombatants(), nullptr, false,
+                                                        false);
+         },
+         "onCancel", [](ScriptableViewController* selector) { selector->keyDown(negativeKey(), 0); },
+         "onCancel;onDismiss;"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
