@@ -182,7 +182,7 @@ KFFileHandle* BundleFileSystem::openFile(const KFString& path) {
     if (!data) {
         return nullptr;
     }
-    return new KFFileHandle{path, nullptr, data, 0};
+    return new KFFileHandle{path, nullptr, KFRef<KFData>::adopt(data), 0};
 }
 
 KFString BundleFileSystem::className() const {

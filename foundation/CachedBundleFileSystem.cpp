@@ -78,7 +78,7 @@ KFFileHandle* CachedBundleFileSystem::openFile(const KFString& path) {
     if (!data) {
         return nullptr;
     }
-    return new KFFileHandle{path, nullptr, data, 0};
+    return new KFFileHandle{path, nullptr, KFRef<KFData>::adopt(data), 0};
 }
 
 KFString CachedBundleFileSystem::className() const {

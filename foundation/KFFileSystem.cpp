@@ -771,10 +771,8 @@ void KFFileSystem::closeHandle(KFFileHandle* handle) {
     if (!handle) {
         return;
     }
-    if (handle->data) {
-        // The handle owns the bytes its store handed over with it.
-        handle->data->release();
-    } else if (handle->file) {
+    // The bytes of an in-memory handle go with it.
+    if (!handle->data && handle->file) {
         backendCloseHandle(handle);
     }
     delete handle;

@@ -51,7 +51,7 @@ public:
     KFData* readFile(const KFString&) override { return held() ? new KFData("held", 4) : nullptr; }
     bool writeFile(KFData*, const KFString&) override { return held(); }
     KFFileHandle* openFile(const KFString& path) override {
-        return held() ? new KFFileHandle{path, nullptr, new KFData("held", 4), 0} : nullptr;
+        return held() ? new KFFileHandle{path, nullptr, KFRef<KFData>::adopt(new KFData("held", 4)), 0} : nullptr;
     }
     KFString locationOfPath(const KFString& path) override {
         held();

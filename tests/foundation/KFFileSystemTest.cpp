@@ -99,7 +99,7 @@ public:
     }
     KFFileHandle* openFile(const KFString& path) override {
         auto found = files.find(text(path));
-        return found == files.end() ? nullptr : new KFFileHandle{path, nullptr, dataWith(found->second), 0};
+        return found == files.end() ? nullptr : new KFFileHandle{path, nullptr, KFRef<KFData>::adopt(dataWith(found->second)), 0};
     }
 
     std::map<std::string, std::string> files;
@@ -408,7 +408,7 @@ TEST_F(KFFileSystemTest, InMemoryHandleReadsOnlyWhatIsLeft) {
     for (int i = 0; i < 120; i++) {
         bytes[i] = (char)i;
     }
-    KFFileHandle* handle = new KFFileHandle{"memory", nullptr, dataWith(bytes), 0};
+    KFFileHandle* handle = new KFFileHandle{"memory", nullptr, KFRef<KFData>::adopt(dataWith(bytes)), 0};
     u8 buffer[128];
     fileSystem->seekHandle(handle, 90);
     EXPECT_EQ(fileSystem->readHandle(handle, buffer, 100), 30u);
@@ -425,7 +425,7 @@ TEST_F(KFFileSystemTest, HandleLengthLeavesThePositionAlone) {
     std::string path = folder.write("h.bin", "0123456789");
     KFFileHandle* handles[] = {
         fileSystem->openFile(path.c_str(), false),
-        new KFFileHandle{"memory", nullptr, dataWith("0123456789"), 0},
+        new KFFileHandle{"memory", nullptr, KFRef<KFData>::adopt(dataWith("0123456789")), 0},
     };
     for (KFFileHandle* handle : handles) {
         ASSERT_NE(handle, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/platform/UbiquitousKeyValueStore.h"
@@ -10,6 +11,7 @@
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/MapTransitions.h"
 #include "game/menus/PriestOverlayViewController.h"
+#include "support/ActionCueTestSupport.h"
 #include "support/ShopTestSupport.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUButton.h"
@@ -273,4 +275,53 @@ TEST_F(PriestOverlayViewControllerTest, TheVillageBlessingAfterARecordingTakesTh
         settle();
     }
     EXPECT_EQ(topTextbox(), "<none>") << "the blessing took the keys";
+}
+
+// The priest's last cue may take every overlay away, the priest with it, while his finish still
+// has the closing cue and the dismissal to run: nothing but the finish's own hold keeps him.
+// Each way into the finish is taken with the priest held only by the game that shows him.
+TEST_F(PriestOverlayViewControllerTest, APriestTakenAwayByHisOwnCueStillEndsWholeAndIsThenGone) {
+    struct {
+        const char* name;
+        const char* cue;
+        std::function<void(PriestOverlayViewController*)> answer;
+    } rows[] = {
+        {"the leave button", "onCancel",
+         [](PriestOverlayViewController* priest) {
+             auto* leave = dynamic_cast<KUButton*>(priest->view()->viewWithObjectID("leaveButton"));
+             ASSERT_NE(leave, nullptr);
+             leave->sendActionsForControlEvents(KUControlEventPerformAction);
+         }},
+        {"the slot screen's cancel", "onCancel",
+         [](PriestOverlayViewController* priest) { priest->saveCancelled(SaveManager::sharedManager()); }},
+        {"the slot screen's success", "onSuccess",
+         [](PriestOverlayViewController* priest) { priest->saveFinished(SaveManager::sharedManager(), nullptr); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string heard;
+        PriestOverlayViewController* priest = nullptr;
+        {
+            // His cues are actions of the test's own.
+            cuetest::ScopedActionScripts scripts;
+            priest = new PriestOverlayViewController(nullptr);
+        }
+        cuetest::ActionCueTable* cues = cuetest::actionsOf(priest->scriptHandler());
+        ASSERT_NE(cues, nullptr);
+        std::string cue = row.cue;
+        cues->actions[cue] = [this, &heard, cue] {
+            heard += cue + ";";
+            mGame->dismissAllViewControllers(false);
+        };
+        cues->actions["onDismiss"] = [&heard] { heard += "onDismiss;"; };
+        mGame->presentViewController(priest, false);
+        priest->release();
+        SaveManager::sharedManager()->setDelegate(priest);
+        row.answer(priest);
+        EXPECT_EQ(heard, cue + ";onDismiss;");
+        EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+        EXPECT_EQ(SaveManager::sharedManager()->delegate(), nullptr);
+        SaveManager::finishSharedManagerSaves();
+        settle();
+    }
 }
