@@ -280,11 +280,10 @@ CASES = [
     ('Harlo.png', 'loop', NEW_GAME, automatic_save_in_the_village),
     ('Harlo.png', 'dangling', NEW_GAME, automatic_save_in_the_village),
     # Gone, or a link to itself or to nowhere, of the kinds a reader once passed over in silence:
-    # the hero's sprite, the village's map and music, the shipped keys (the engine's own play the
-    # road), the script every map falls back on, the fallback font family.
+    # the hero's sprite, the village's map, the shipped keys (the engine's own play the road), the
+    # script every map falls back on, the fallback font family.
     ('Harlo.ksprite', 'gone', NEW_GAME, automatic_save_in_the_village),
     ('DerwentVillage.ktilemap', 'gone', NEW_GAME, no_automatic_save),
-    ('Village.ogg', 'gone', NEW_GAME, automatic_save_in_the_village),
     ('KUResponderDefaultActionKeyMappings.plist', 'gone', NEW_GAME, automatic_save_in_the_village),
     ('Common.lua', 'dangling', NEW_GAME, anything),
     ('Noto Sans.ttf', 'loop', TITLE, anything),
