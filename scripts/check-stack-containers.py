@@ -35,6 +35,10 @@ VALUE_RESULTS = {
     "selectedCells",
     "allAchievementIdentifiers", "allLeaderboardIdentifiers", "scores", "metadata",
     "tileProperties", "tilePropertiesAt", "layers",
+    # A sprite's written description; a script's table read as a dictionary or as a list.
+    "spriteDictionary",
+    "scriptDictionaryAt",
+    "scriptArrayAt",
 }
 
 TYPE = "|".join(CONTAINERS)

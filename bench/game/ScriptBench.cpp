@@ -3,7 +3,7 @@
 // runScript, the switch to a map's script (a new state, the registrations, a 20 KB file), and
 // the steps a script's path queues on a mover, weighed against the virtual machine's
 // instructions (the charge ScriptSandbox takes for each). Each case reports the engine's heap
-// allocations per call; a steady cue firing makes none.
+// allocations per call; a steady cue firing makes none, with two arguments or with one.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -66,6 +66,14 @@ void reportAllocations(benchmark::State& state, u64 before) {
 
 class Owner : public KFObject {};
 
+// A fresh state running a map script whose "onTouch" adds its first argument to a count.
+void loadCueScript() {
+    searchBenchFolder();
+    writeFile("BenchCues.lua", mapScript("BenchCues"));
+    ScriptHandler::loadScript("Unused.lua");
+    ScriptHandler::loadScript("BenchCues.lua");
+}
+
 // Seconds one virtual-machine instruction takes: a loop of two instructions a round (the add
 // and the loop's own step) in a plain state.
 double secondsPerInstruction() {
@@ -82,10 +90,7 @@ double secondsPerInstruction() {
 
 static void FireCueWithOwnerAndTwoArguments(benchmark::State& state) {
     GameBenchScope scope;
-    searchBenchFolder();
-    writeFile("BenchCues.lua", mapScript("BenchCues"));
-    ScriptHandler::loadScript("Unused.lua");
-    ScriptHandler::loadScript("BenchCues.lua");
+    loadCueScript();
     Owner* owner = new Owner();
     ScriptHandler* handler = new ScriptHandler(owner);
     handler->setFunctionForCue("onTouch", "onTouch", nullptr);
@@ -102,6 +107,24 @@ static void FireCueWithOwnerAndTwoArguments(benchmark::State& state) {
     owner->release();
 }
 BENCHMARK(FireCueWithOwnerAndTwoArguments);
+
+// The firing most cues make (a bump, a step onto a tile): the one argument goes on a list the
+// handler keeps from firing to firing.
+static void FireCueWithOwnerAndOneArgument(benchmark::State& state) {
+    GameBenchScope scope;
+    loadCueScript();
+    auto owner = KFRef<Owner>::adopt(new Owner());
+    auto handler = KFRef<ScriptHandler>::adopt(new ScriptHandler(owner));
+    handler->setFunctionForCue("onTouch", "onTouch", nullptr);
+    auto argument = KFRef<KFNumber>::adopt(new KFNumber(1));
+    KFString cue("onTouch");
+    handler->callFunctionForCueWithArgument(cue, argument, false, nullptr, false);
+    u64 before = benchEngineAllocationCount();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(handler->callFunctionForCueWithArgument(cue, argument, false, nullptr, false));
+    reportAllocations(state, before);
+}
+BENCHMARK(FireCueWithOwnerAndOneArgument);
 
 static void RunTwoHundredBytesOfTileCode(benchmark::State& state) {
     ScriptHandler::loadScript("Unused.lua");

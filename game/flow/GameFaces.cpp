@@ -151,7 +151,7 @@ s32 GameFaces::saveAndQuitOutcome() {
 // The scripts' side of the game.
 
 KFRef<KFArray> GameFaces::quests() {
-    return KFRef<KFArray>::adopt(new KFArray(mScripts->questLog()->quests()));
+    return mScripts->questLog()->quests();
 }
 
 void GameFaces::reportAchievementNamed(const KFString& name) {

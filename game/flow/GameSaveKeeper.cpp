@@ -161,7 +161,7 @@ bool GameSaveKeeper::updateSaveData(s32 mode, const char* entrance, const KFStri
     Party* party = Party::sharedParty();
     KFDictionary partyState = party ? party->stateDictionary() : KFDictionary();
     GameSaveData data(mSaveData);
-    return data.update(mode, place, entrance, respawnMessage, mQuests->quests(), partyState,
+    return data.update(mode, place, entrance, respawnMessage, *mQuests->quests(), partyState,
                        variables->stateDictionary());
 }
 

@@ -107,10 +107,10 @@ void MapActors::detachActor(Actor* actor) {
 }
 
 void MapActors::removeAllActors() {
-    KFArray snapshot;
-    snapshot.addObjectsFromArray(mActors, false);
-    for (u32 i = 0; i < snapshot.count(); i++)
-        detachActor(static_cast<Actor*>(snapshot.objectAtIndex(i)));
+    auto snapshot = KFRef<KFArray>::adopt(new KFArray());
+    snapshot->addObjectsFromArray(mActors, false);
+    for (u32 i = 0; i < snapshot->count(); i++)
+        detachActor(static_cast<Actor*>(snapshot->objectAtIndex(i)));
     setPlayerActor(nullptr, true);
     mCompanions.removeAllObjects();
 }
@@ -149,16 +149,16 @@ Actor* MapActors::otherActorAt(const KFVector3& location) {
 // over them.
 void MapActors::placeParty(const KFVector3& location) {
     Party* party = Party::sharedParty();
-    KFArray members;
+    auto members = KFRef<KFArray>::adopt(new KFArray());
     if (party)
-        members.addObjectsFromArray(party->activeCombatants(), false);
+        members->addObjectsFromArray(party->activeCombatants(), false);
     // With no one marching (a cut-scene took the last member out before bringing the next in)
     // the party still stands on the map as its first member in reserve: the player walks, the
     // game saves, and the member a script brings in joins a party that is there.
-    if (party && members.count() == 0 && party->reserveCombatants().count() > 0)
-        members.addObject(party->reserveCombatants().objectAtIndex(0));
-    for (u32 i = 0; i < members.count(); i++) {
-        Combatant* combatant = static_cast<Combatant*>(members.objectAtIndex(i));
+    if (party && members->count() == 0 && party->reserveCombatants().count() > 0)
+        members->addObject(party->reserveCombatants().objectAtIndex(0));
+    for (u32 i = 0; i < members->count(); i++) {
+        Combatant* combatant = static_cast<Combatant*>(members->objectAtIndex(i));
         auto actor = KFRef<Actor>::adopt(new Actor(combatant->actor()));
         actor->setCombatant(combatant);
         if (i == 0) {
@@ -172,13 +172,13 @@ void MapActors::placeParty(const KFVector3& location) {
     KFDictionary ground = mMap->tilePropertiesAt(tileCoordinate(location.x), tileCoordinate(location.y));
     bool sliding = ground.boolForKey("ice");
     bool covered = ground.boolForKey("forest") || ground.boolForKey("swamp");
-    KFArray placed;
+    auto placed = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = mCompanions.count(); i > 0; i--)
-        placed.addObject(mCompanions.objectAtIndex(i - 1));
+        placed->addObject(mCompanions.objectAtIndex(i - 1));
     if (mPlayerActor)
-        placed.addObject(mPlayerActor);
-    for (u32 i = 0; i < placed.count(); i++) {
-        Actor* actor = static_cast<Actor*>(placed.objectAtIndex(i));
+        placed->addObject(mPlayerActor);
+    for (u32 i = 0; i < placed->count(); i++) {
+        Actor* actor = static_cast<Actor*>(placed->objectAtIndex(i));
         addActor(actor);
         actor->setLocation(location.x, location.y, location.z);
         actor->setSliding(sliding);
@@ -258,10 +258,10 @@ void MapActors::fireCueOnActors(const KFString& cue, KFObject* argument) {
 // or open another map, which empties the list (false then).
 bool MapActors::fireSpawnCues(Map* map) {
     static const KFString cue("onSpawn");
-    KFArray snapshot;
-    snapshot.addObjectsFromArray(mActors, false);
-    for (u32 i = 0; i < snapshot.count() && mMap == map; i++) {
-        KFRef<Actor> actor(static_cast<Actor*>(snapshot.objectAtIndex(i)));
+    auto snapshot = KFRef<KFArray>::adopt(new KFArray());
+    snapshot->addObjectsFromArray(mActors, false);
+    for (u32 i = 0; i < snapshot->count() && mMap == map; i++) {
+        KFRef<Actor> actor(static_cast<Actor*>(snapshot->objectAtIndex(i)));
         actor->scriptHandler()->callFunctionForCue(cue, false, nullptr, false);
     }
     return mMap == map;
@@ -269,14 +269,14 @@ bool MapActors::fireSpawnCues(Map* map) {
 
 // The actor list.
 
-KFArray MapActors::actorsWithCombatantID(const KFString& identifier, bool companionsOnly) {
+KFRef<KFArray> MapActors::actorsWithCombatantID(const KFString& identifier, bool companionsOnly) {
     const KFArray& source = companionsOnly ? mCompanions : mActors;
-    KFArray found;
+    auto found = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; i < source.count(); i++) {
         Actor* actor = static_cast<Actor*>(source.objectAtIndex(i));
         Combatant* combatant = actor->combatant();
         if (combatant && combatant->identifier().isEqualToString(identifier))
-            found.addObject(actor);
+            found->addObject(actor);
     }
     return found;
 }

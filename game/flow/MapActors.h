@@ -64,7 +64,7 @@ public:
     // Scripts spawn actors no further than this on one map: every actor costs every frame.
     static constexpr u32 kActorCap = 512;
     // The actors (of the companions only, when asked) linked to a combatant of that identifier.
-    virtual KFArray actorsWithCombatantID(const KFString& identifier, bool companionsOnly);
+    virtual KFRef<KFArray> actorsWithCombatantID(const KFString& identifier, bool companionsOnly);
     // The actors following the player: each walks the player's trail every step.
     static constexpr u32 kCompanionCap = 32;
     // The actor follows the player at the end of the line: moved to the front of the actor

@@ -177,11 +177,11 @@ void MapObjectSpawner::spawnMapObjects(KFArray* objects, KFDictionary* activeBou
         return;
     // The list belongs to the map, which a set-up function may replace by opening another.
     Map* map = mActors->map();
-    KFArray list;
-    list.addObjectsFromArray(*objects, false);
+    auto list = KFRef<KFArray>::adopt(new KFArray());
+    list->addObjectsFromArray(*objects, false);
     KFRef<Map> heldMap(map);
-    for (u32 i = 0; i < list.count() && mActors->map() == map; i++) {
-        KFObject* object = list.objectAtIndex(i);
+    for (u32 i = 0; i < list->count() && mActors->map() == map; i++) {
+        KFObject* object = list->objectAtIndex(i);
         if (object->objectType() != KFObjectTypeDictionary)
             continue;
         KFRef<KFDictionary> used = objectForStory(static_cast<KFDictionary*>(object));
@@ -312,10 +312,10 @@ KFDictionary* MapObjectSpawner::activeBounties() {
 void MapObjectSpawner::setVisibleMonstersEnabled(bool enabled) {
     KFSettings::sharedSettings()->setBoolForKey(enabled, KFString("visibleMonstersEnabled"));
     if (!enabled) {
-        KFArray snapshot;
-        snapshot.addObjectsFromArray(mActors->actors(), false);
-        for (u32 i = 0; i < snapshot.count(); i++) {
-            Actor* actor = static_cast<Actor*>(snapshot.objectAtIndex(i));
+        auto snapshot = KFRef<KFArray>::adopt(new KFArray());
+        snapshot->addObjectsFromArray(mActors->actors(), false);
+        for (u32 i = 0; i < snapshot->count(); i++) {
+            Actor* actor = static_cast<Actor*>(snapshot->objectAtIndex(i));
             KFString* type = stringValueForKey(actor->values(), "type");
             if (type && (type->isEqualToCString("monster") || type->isEqualToCString("enemy")))
                 mActors->destroyActor(actor);

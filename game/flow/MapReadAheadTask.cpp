@@ -304,19 +304,24 @@ void MapReadAheadTask::handOver() {
     if (mHandedOver) {
         return;
     }
-    KFArray paths;
-    KFArray descriptions;
+    KFRef<KFArray> paths;
+    KFRef<KFArray> descriptions;
     {
         std::lock_guard<std::mutex> guard(mLock);
-        paths.addObjectsFromArray(mPaths, false);
-        descriptions.addObjectsFromArray(mDescriptions, false);
-        mPaths.removeAllObjects();
-        mDescriptions.removeAllObjects();
+        // Most frames of the title find nothing new: they make no lists.
+        if (mPaths.count() > 0) {
+            paths.resetAdopting(new KFArray());
+            descriptions.resetAdopting(new KFArray());
+            paths->addObjectsFromArray(mPaths, false);
+            descriptions->addObjectsFromArray(mDescriptions, false);
+            mPaths.removeAllObjects();
+            mDescriptions.removeAllObjects();
+        }
     }
-    for (u32 i = 0; i < paths.count(); i++) {
-        const KFString& path = *static_cast<KFString*>(paths.objectAtIndex(i));
+    for (u32 i = 0; paths && i < paths->count(); i++) {
+        const KFString& path = *static_cast<KFString*>(paths->objectAtIndex(i));
         if (!cachedPropertyList(path)) {
-            cachePropertyList(path, descriptions.objectAtIndex(i));
+            cachePropertyList(path, descriptions->objectAtIndex(i));
         }
     }
     mHandedOver = allJobsDone();

@@ -80,7 +80,7 @@ PlayerMovement::PlayerMovement(TileMapViewController* mapView, MapActors* actors
                                MapTransitions* transitions, GameOverlays* overlays, GameSaveKeeper* saves,
                                GameScriptBridge* scripts)
     : mMapView(mapView), mMapActors(actors), mSpawner(spawner), mTransitions(transitions), mOverlays(overlays),
-      mSaves(saves), mScripts(scripts) {}
+      mSaves(saves), mScripts(scripts), mNoEnemies(KFRef<KFArray>::adopt(new KFArray())) {}
 
 KFString PlayerMovement::className() const {
     return KFString("PlayerMovement");
@@ -450,8 +450,7 @@ bool PlayerMovement::encounterDue(bool ranTileScript) {
 }
 
 void PlayerMovement::startRandomEncounter() {
-    KFArray noEnemies;
-    showBattleWithEnemies(noEnemies, KFString("automatic"));
+    showBattleWithEnemies(*mNoEnemies, KFString("automatic"));
     resetEncounterSteps();
 }
 

@@ -8,6 +8,7 @@
 // companions' steps (ActorDelegate). The game view controller hands it its frame.
 #include <vector>
 
+#include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFRef.h"
 #include "foundation/KFVector3.h"
@@ -138,4 +139,6 @@ private:
     KFRef<Map> mTilePropertiesMap;
     std::vector<KFRef<KFDictionary>> mTileProperties;
     KFDictionary mNoTileProperties;
+    // A random encounter names no enemies (the region picks them): one empty list for all.
+    KFRef<KFArray> mNoEnemies;
 };

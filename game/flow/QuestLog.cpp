@@ -88,10 +88,10 @@ void QuestLog::markQuestComplete(const KFString& title) {
         (*place)->setBoolForKey(true, KFString("complete"));
 }
 
-KFArray QuestLog::quests() const {
-    KFArray quests(u32(mQuests.size()));
+KFRef<KFArray> QuestLog::quests() const {
+    auto quests = KFRef<KFArray>::adopt(new KFArray(u32(mQuests.size())));
     for (KFDictionary* quest : mQuests)
-        quests.addObject(quest);
+        quests->addObject(quest);
     return quests;
 }
 
@@ -108,14 +108,14 @@ void QuestLog::setQuests(const KFArray* quests) {
             mByTitle.emplace(keyOf(*static_cast<KFString*>(title)), std::prev(mQuests.end()));
     }
     // A saved log is taken whole; it only bounds what scripts add to it.
-    KFArray held = this->quests();
+    KFRef<KFArray> held = this->quests();
     mHeldValues = 0;
     for (KFDictionary* quest : mQuests) {
         KFObject* steps = quest->objectForKey("steps");
         mHeldValues += 1 + (steps && steps->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(steps)->count() : 0);
     }
-    u64 measured = GameVariables::measuredBytes(&held);
-    u64 printed = jsonPrintedBytesBound(&held, 1);
+    u64 measured = GameVariables::measuredBytes(held);
+    u64 printed = jsonPrintedBytesBound(held, 1);
     mHeldBytes = printed > measured ? printed : measured;
 }
 

@@ -40,7 +40,7 @@ public:
     // The first quest with the title gets "complete" = true and keeps its place.
     virtual void markQuestComplete(const KFString& title);
     // A new array holding the quest dictionaries themselves.
-    virtual KFArray quests() const;
+    virtual KFRef<KFArray> quests() const;
     // The log becomes copies of the dictionaries of the list (a save's "quests"); anything
     // else in the list is passed over, and null empties the log.
     virtual void setQuests(const KFArray* quests);

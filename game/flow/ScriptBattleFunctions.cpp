@@ -47,8 +47,8 @@ void battleTile(GameViewController* game, int* x, int* y) {
 
 // One group of the region's enemy set, picked with rand: an entry that is a name is one
 // enemy, an entry that is a list is a group.
-KFArray randomEnemyGroup(GameViewController* game) {
-    KFArray names;
+KFRef<KFArray> randomEnemyGroup(GameViewController* game) {
+    auto names = KFRef<KFArray>::adopt(new KFArray());
     Map* map = game->mapActors()->map();
     int x = 0;
     int y = 0;
@@ -61,9 +61,9 @@ KFArray randomEnemyGroup(GameViewController* game) {
         return names;
     KFObject* group = groups->objectAtIndex(RandomSource::pick(groups->count()));
     if (group->objectType() == KFObjectTypeArray)
-        names.addObjectsFromArray(*static_cast<KFArray*>(group), false);
+        names->addObjectsFromArray(*static_cast<KFArray*>(group), false);
     else if (group->objectType() == KFObjectTypeString)
-        names.addObject(group);
+        names->addObject(group);
     return names;
 }
 
@@ -125,29 +125,29 @@ u32 enemyRoom(BattleViewController* screen) {
     return count < BattleCombatants::kEnemyCap ? BattleCombatants::kEnemyCap - count : 0;
 }
 
-KFArray firstNames(const KFArray& names, u32 count) {
+KFRef<KFArray> firstNames(const KFArray& names, u32 count) {
     if (names.count() <= count)
-        return names;
-    KFArray first;
+        return KFRef<KFArray>::adopt(new KFArray(names));
+    auto first = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; i < count; i++)
-        first.addObject(names.objectAtIndex(i));
+        first->addObject(names.objectAtIndex(i));
     return first;
 }
 
 // A name, "random" (none: the region picks), a list of names, or nothing.
-KFArray enemyNamesArgument(lua_State* state) {
-    KFArray names;
+KFRef<KFArray> enemyNamesArgument(lua_State* state) {
+    auto names = KFRef<KFArray>::adopt(new KFArray());
     if (lua_gettop(state) < 1 || lua_isnil(state, 1))
         return names;
     if (lua_type(state, 1) == LUA_TSTRING) {
         KFString name = scriptNameArgument(state, 1);
         if (!name.isEqualToCString("random"))
-            names.addObject(name);
+            names->addObject(name);
         return names;
     }
-    names = scriptArrayAt(state, 1);
-    for (u32 i = 0; i < names.count(); i++) {
-        KFObject* entry = names.objectAtIndex(i);
+    *names = scriptArrayAt(state, 1);
+    for (u32 i = 0; i < names->count(); i++) {
+        KFObject* entry = names->objectAtIndex(i);
         // Each name goes into a file name, and a table's text could be megabytes long.
         if (entry->objectType() == KFObjectTypeArray || entry->objectType() == KFObjectTypeDictionary)
             luaL_error(state, "an enemy is named by text, not by a table");
@@ -176,8 +176,9 @@ BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString
     u32 room = enemyRoom(screen);
     if (room == 0)
         return nullptr;
-    KFArray enemies;
-    if (!loadEnemies(firstNames(names.count() > 0 ? names : randomEnemyGroup(game), room), &enemies))
+    auto enemies = KFRef<KFArray>::adopt(new KFArray());
+    KFRef<KFArray> picked = names.count() > 0 ? firstNames(names, room) : firstNames(*randomEnemyGroup(game), room);
+    if (!loadEnemies(*picked, enemies))
         return nullptr;
     Battle* battle = screen->battle();
     bool isNew = battle == nullptr;
@@ -199,7 +200,7 @@ BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString
             roster->addPartyMember(member, actorForMember(game, member));
         }
     }
-    addEnemies(roster, enemies, names.count() > 0 ? monster : nullptr);
+    addEnemies(roster, *enemies, names.count() > 0 ? monster : nullptr);
     if (!screen->parentViewController())
         host->presentViewController(screen, true);
     if (isNew) {
@@ -210,7 +211,7 @@ BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString
 }
 
 int ScriptBattleFunctions::showBattle(lua_State* state) {
-    KFArray names = enemyNamesArgument(state);
+    KFRef<KFArray> names = enemyNamesArgument(state);
     KFString background("automatic");
     if (lua_gettop(state) >= 2 && lua_type(state, 2) == LUA_TSTRING)
         background = scriptNameArgument(state, 2);
@@ -224,8 +225,8 @@ int ScriptBattleFunctions::showBattle(lua_State* state) {
     else
         ScriptSandbox::chargeEngineWork(state, 0, 1);
     u32 room = enemyRoom(shared);
-    ScriptSandbox::chargeEngineWork(state, 0, 0, names.count() > 0 ? std::min(names.count(), room) : 1);
-    BattleViewController* screen = showBattleWithEnemies(names, background, monster);
+    ScriptSandbox::chargeEngineWork(state, 0, 0, names->count() > 0 ? std::min(names->count(), room) : 1);
+    BattleViewController* screen = showBattleWithEnemies(*names, background, monster);
     if (screen)
         pushScriptValue(state, screen);
     else

@@ -602,10 +602,24 @@ bool ScriptHandler::callFunctionForCue(const KFString& cue, bool removeCue, KFOb
 
 bool ScriptHandler::callFunctionForCueWithArgument(const KFString& cue, KFObject* argument, bool removeCue,
                                                    KFObject** result, bool resultAsArray) {
-    KFArray arguments;
+    if (!recordForCue(cue))
+        return false;
+    // The owner keeps this handler: held, both outlast the call, and the list can go back. A cue
+    // fired from inside the call finds the list taken and makes one of its own.
+    KFRef<KFObject> heldOwner(mOwner);
+    KFRef<KFArray> arguments = std::move(mCueArguments);
+    if (!arguments)
+        arguments.resetAdopting(new KFArray());
     if (argument)
-        arguments.addObject(argument);
-    return callFunctionForCueWithArguments(cue, &arguments, removeCue, result, resultAsArray);
+        arguments->addObject(argument);
+    bool called = callFunctionForCueWithArguments(cue, arguments, removeCue, result, resultAsArray);
+    // One at a time: emptying the list whole would allocate a list of what it releases.
+    while (arguments->count() > 0)
+        arguments->removeLastObject();
+    // A list something kept hold of is its own now (a call that waits copies it, so none should).
+    if (!mCueArguments && arguments->retainCount() == 1)
+        mCueArguments = std::move(arguments);
+    return called;
 }
 
 ScriptHandler::~ScriptHandler() {

@@ -8,6 +8,7 @@
 // through WorldScripts, which this file registers (GameWorldScripts). States are made and bounded
 // by ScriptSandbox; errors of scripts go to the ScriptErrorSink and change no outcome.
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "game/world/ScriptCaller.h"
 
@@ -100,4 +101,7 @@ private:
     KFObject* mOwner;
     u64 mCueBytes;
     u64 mValueBytes;
+    // The list a one-argument cue hands on, reused from firing to firing (cues fire every step);
+    // empty while a firing has it.
+    KFRef<KFArray> mCueArguments;
 };

@@ -156,25 +156,25 @@ int ScriptOverlayFunctions::showTextbox(lua_State* state) {
     bool waits = host && queue->wouldWait(host);
     u32 pageCount = count > 0 && lua_type(state, 1) == LUA_TTABLE ? u32(lua_objlen(state, 1)) : u32(count);
     refuseTextboxPastBudget(state, askedBytes, pageCount, waits);
-    KFArray pages;
+    auto pages = KFRef<KFArray>::adopt(new KFArray());
     int type = count > 0 ? lua_type(state, 1) : LUA_TNONE;
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
         for (int i = 1; i <= count; i++)
-            pages.addObject(scriptTextArgument(state, i));
+            pages->addObject(scriptTextArgument(state, i));
     } else if (type == LUA_TTABLE) {
         KFArray list = scriptArrayAt(state, 1);
         KFString page;
         for (u32 i = 0; i < list.count(); i++) {
             if (pageText(list.objectAtIndex(i), &page)) {
                 checkScriptText(state, page);
-                pages.addObject(page);
+                pages->addObject(page);
             }
         }
     }
     lua_settop(state, 0);
-    if (pages.count() == 0)
+    if (pages->count() == 0)
         return ScriptArguments::pushNil(state);
-    chargeTextbox(state, TextboxQueue::bytesOfPages(pages), waits);
+    chargeTextbox(state, TextboxQueue::bytesOfPages(*pages), waits);
     KFRef<TextboxOverlayViewController> textbox;
     if (waits) {
         textbox.resetAdopting(makeBareTextbox(KFString(kDefaultInterface)));
@@ -184,7 +184,7 @@ int ScriptOverlayFunctions::showTextbox(lua_State* state) {
         options->setIntForKey(0, KFString("textAlignment"));
         textbox.resetAdopting(makeTextboxWithOptions(options, false, false, &host));
     }
-    bool kept = textbox && queue->showTextbox(textbox, pages, host);
+    bool kept = textbox && queue->showTextbox(textbox, *pages, host);
     if (kept)
         pushScriptValue(state, textbox);
     else

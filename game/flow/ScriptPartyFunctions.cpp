@@ -20,10 +20,10 @@ GameViewController* game() {
 }
 
 int pushIdentifiers(lua_State* state, const KFArray& members) {
-    KFArray identifiers;
+    auto identifiers = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; i < members.count(); i++)
-        identifiers.addObject(static_cast<Combatant*>(members.objectAtIndex(i))->identifier());
-    pushScriptArray(state, &identifiers);
+        identifiers->addObject(static_cast<Combatant*>(members.objectAtIndex(i))->identifier());
+    pushScriptArray(state, identifiers);
     return 1;
 }
 
@@ -71,14 +71,14 @@ int inactiveCombatantIDs(lua_State* state) {
     Party* party = Party::sharedParty();
     if (!party)
         return pushNil(state);
-    KFArray inactive;
+    auto inactive = KFRef<KFArray>::adopt(new KFArray());
     KFArray keys = party->allCombatants().allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         Combatant* member = dynamic_cast<Combatant*>(party->allCombatants().objectForKey(keys.objectAtIndex(i)));
         if (member && !party->activeCombatants().containsObject(member))
-            inactive.addObject(member);
+            inactive->addObject(member);
     }
-    return pushIdentifiers(state, inactive);
+    return pushIdentifiers(state, *inactive);
 }
 
 int combatantPropertiesForID(lua_State* state) {
@@ -174,10 +174,10 @@ int actorsWithCombatantID(lua_State* state) {
     lua_settop(state, 0);
     if (!game())
         return pushNil(state);
-    KFArray actors = game()->mapActors()->actorsWithCombatantID(identifier, companionsOnly);
-    lua_createtable(state, int(actors.count()), 0);
-    for (u32 i = 0; i < actors.count(); i++) {
-        pushScriptHandle(state, actors.objectAtIndex(i));
+    KFRef<KFArray> actors = game()->mapActors()->actorsWithCombatantID(identifier, companionsOnly);
+    lua_createtable(state, int(actors->count()), 0);
+    for (u32 i = 0; i < actors->count(); i++) {
+        pushScriptHandle(state, actors->objectAtIndex(i));
         lua_rawseti(state, -2, int(i + 1));
     }
     return 1;

@@ -106,12 +106,12 @@ KFString Map::damagedTileSetFile(const TileMap* tiles) {
     if (!tiles)
         return KFString();
     KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    KFArray sets = tiles->tileSets();
-    for (u32 i = 0; i < sets.count(); i++) {
-        KFString table = static_cast<TileSet*>(sets.objectAtIndex(i))->damagedTable();
+    KFRef<KFArray> sets = tiles->tileSets();
+    for (u32 i = 0; i < sets->count(); i++) {
+        KFString table = static_cast<TileSet*>(sets->objectAtIndex(i))->damagedTable();
         if (!table.isNull())
             return table;
-        KFString image = static_cast<TileSet*>(sets.objectAtIndex(i))->image();
+        KFString image = static_cast<TileSet*>(sets->objectAtIndex(i))->image();
         KFString path = KGTexture::pathOfPicture(image);
         // A picture the game lacks draws nothing, as before; one that is there must decode.
         if (path.isNull() || !(KGTexture::hasPicture(image) || environment->wasFoundAsResource(path)))

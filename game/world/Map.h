@@ -56,7 +56,8 @@ public:
     KFSize pixelSize() const;
 
     bool hasEnemies() const { return mEnemies != nullptr; }
-    KFArray audioBanks() const { return mAudioBanks; }
+    // A new array sharing the banks' list.
+    KFRef<KFArray> audioBanks() const { return KFRef<KFArray>::adopt(new KFArray(mAudioBanks)); }
     virtual void setBackgroundMusic(const KFString& name);
     KFString backgroundMusic() const { return mBackgroundMusic; }
     KFString cameraMode() const { return mCameraMode; }

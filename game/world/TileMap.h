@@ -52,7 +52,8 @@ public:
     KFDictionary* entrances() const { return mEntrances; }
 
     KFArray layers() const { return mLayers; }
-    KFArray tileSets() const { return mTileSets; }
+    // A new array sharing the tile sets' list.
+    KFRef<KFArray> tileSets() const { return KFRef<KFArray>::adopt(new KFArray(mTileSets)); }
     u32 layerCount() const { return mLayers.count(); }
     TileLayer* layerAtIndex(u32 index) const;
     // The layer whose lower-cased name equals the lower-cased argument; 0 when none has it,

@@ -257,10 +257,10 @@ void TileMapPath::translate(float dx, float dy, float dz) {
 }
 
 void TileMapPath::reverse() {
-    KFArray reversed(mNodes.count());
+    auto reversed = KFRef<KFArray>::adopt(new KFArray(mNodes.count()));
     for (u32 i = mNodes.count(); i > 0; i--)
-        reversed.addObject(mNodes.objectAtIndex(i - 1));
-    mNodes = reversed;
+        reversed->addObject(mNodes.objectAtIndex(i - 1));
+    mNodes = *reversed;
 }
 
 void TileMapPath::subdivide(float step) {
@@ -270,7 +270,7 @@ void TileMapPath::subdivide(float step) {
         if (!isFiniteVector(nodeLocation(i)))
             return;
     }
-    KFArray divided(mNodes.count());
+    auto divided = KFRef<KFArray>::adopt(new KFArray(mNodes.count()));
     float longest = 0.0f;
     KFVector3 previous = KFMakeVector3(0, 0, 0);
     for (u32 i = 0; i < mNodes.count(); i++) {
@@ -281,7 +281,7 @@ void TileMapPath::subdivide(float step) {
         float length = lengthOf(offset);
         previous = location;
         if (i == 0 || length <= step) {
-            divided.addObject(node);
+            divided->addObject(node);
             if (i > 0 && length > longest)
                 longest = length;
             continue;
@@ -292,9 +292,9 @@ void TileMapPath::subdivide(float step) {
             float t = float(k) * step;
             if (t > length)
                 break;
-            if (divided.count() >= kMaximumSubdividedNodes) {
+            if (divided->count() >= kMaximumSubdividedNodes) {
                 // No more points; the node itself still follows, whole.
-                divided.addObject(node);
+                divided->addObject(node);
                 longest = length > longest ? length : longest;
                 break;
             }
@@ -307,10 +307,10 @@ void TileMapPath::subdivide(float step) {
                         point->setObjectForKey(value, KFString(key));
                 }
             }
-            divided.addObject(point);
+            divided->addObject(point);
         }
     }
-    mNodes = divided;
+    mNodes = *divided;
     mLongestSegment = longest;
 }
 

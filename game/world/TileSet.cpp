@@ -64,16 +64,16 @@ void mergeDeepCopy(KFDictionary* into, const KFDictionary* from) {
 
 // The entries under "tile-<g>" for g in [oldFirst, oldLast] renamed to g − oldFirst + newFirst,
 // all at once, so that no entry replaces one that has yet to move.
-KFDictionary movedTileKeys(const KFDictionary& properties, s64 oldFirst, s64 oldLast, s64 newFirst) {
-    KFDictionary moved(properties.count() + 1);
+KFRef<KFDictionary> movedTileKeys(const KFDictionary& properties, s64 oldFirst, s64 oldLast, s64 newFirst) {
+    auto moved = KFRef<KFDictionary>::adopt(new KFDictionary(properties.count() + 1));
     KFArray keys = properties.allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         KFObject* key = keys.objectAtIndex(i);
         s64 gid = 0;
         if (tileNumber(key, &gid) && gid >= oldFirst && gid <= oldLast) {
-            moved.setObjectForKey(properties.objectForKey(key), tileKey(gid - oldFirst + newFirst));
-        } else if (!moved.objectForKey(key)) {
-            moved.setObjectForKey(properties.objectForKey(key), key);
+            moved->setObjectForKey(properties.objectForKey(key), tileKey(gid - oldFirst + newFirst));
+        } else if (!moved->objectForKey(key)) {
+            moved->setObjectForKey(properties.objectForKey(key), key);
         }
     }
     return moved;
@@ -189,8 +189,8 @@ bool TileSet::setFirstGid(u16 newFirst) {
     s64 oldLast = mLastGid;
     mTiles.reset();
     setRange(newFirst, s64(columns) * rows);
-    mStoredTileProperties = movedTileKeys(mStoredTileProperties, oldFirst, oldLast, mFirstGid);
-    mPlistTileProperties = movedTileKeys(mPlistTileProperties, oldFirst, oldLast, mFirstGid);
+    mStoredTileProperties = *movedTileKeys(mStoredTileProperties, oldFirst, oldLast, mFirstGid);
+    mPlistTileProperties = *movedTileKeys(mPlistTileProperties, oldFirst, oldLast, mFirstGid);
     rebuildTileProperties();
     setImage(mImage);
     return true;
@@ -384,10 +384,11 @@ void TileSet::loadTileSetPlist(const KFString& imageName) {
 }
 
 void TileSet::rebuildTileProperties() {
-    KFDictionary merged(mStoredTileProperties.count() + mPlistTileProperties.count() + 1);
-    mergeDeepCopy(&merged, &mStoredTileProperties);
-    mergeDeepCopy(&merged, &mPlistTileProperties);
-    mTileProperties = merged;
+    auto merged = KFRef<KFDictionary>::adopt(
+        new KFDictionary(mStoredTileProperties.count() + mPlistTileProperties.count() + 1));
+    mergeDeepCopy(merged, &mStoredTileProperties);
+    mergeDeepCopy(merged, &mPlistTileProperties);
+    mTileProperties = *merged;
 }
 
 void TileSet::writeTMX(TiXmlElement* mapElement) const {

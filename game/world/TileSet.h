@@ -57,8 +57,13 @@ public:
     KFSize imageSize() const;
     // The merge of the stored and the ".plist" properties, "tile-<gid>" and other keys.
     KFDictionary tileProperties() const;
-    KFDictionary storedTileProperties() const { return mStoredTileProperties; }
-    KFDictionary plistTileProperties() const { return mPlistTileProperties; }
+    // New dictionaries sharing the stored and the ".plist" properties.
+    KFRef<KFDictionary> storedTileProperties() const {
+        return KFRef<KFDictionary>::adopt(new KFDictionary(mStoredTileProperties));
+    }
+    KFRef<KFDictionary> plistTileProperties() const {
+        return KFRef<KFDictionary>::adopt(new KFDictionary(mPlistTileProperties));
+    }
 
     // Moves the range to start at `newFirst`, lays the set out again from its image and
     // renames its property keys; false when nothing changed.

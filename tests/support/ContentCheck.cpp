@@ -691,9 +691,9 @@ void ContentCheck::checkMap(const std::string& file) {
         return;
     }
     // Tile sets: each image decodes; the tile properties of the set's own list.
-    KFArray sets = tiles->tileSets();
-    for (u32 i = 0; i < sets.count(); i++) {
-        TileSet* set = static_cast<TileSet*>(sets.objectAtIndex(i));
+    KFRef<KFArray> sets = tiles->tileSets();
+    for (u32 i = 0; i < sets->count(); i++) {
+        TileSet* set = static_cast<TileSet*>(sets->objectAtIndex(i));
         KFString imageName = set->image();
         KFString setName = set->name();
         std::string image = imageName.cString() ? imageName.cString() : "";

@@ -601,10 +601,10 @@ TEST_F(DamagedFileKindsTest, AMapWhoseTileSetTableIsAnotherDataTableIsNotOpenedA
         }
         TileMap* tiles = Map::tileMapIfLoads(KFString(nameOf(file).c_str()));
         ASSERT_TRUE(tiles) << file;
-        KFArray sets = tiles->tileSets();
+        KFRef<KFArray> sets = tiles->tileSets();
         std::string table;
-        for (u32 i = 0; i < sets.count() && table.empty(); i++) {
-            KFString image = static_cast<TileSet*>(sets.objectAtIndex(i))->image();
+        for (u32 i = 0; i < sets->count() && table.empty(); i++) {
+            KFString image = static_cast<TileSet*>(sets->objectAtIndex(i))->image();
             std::string candidate = stemOf(image.cString()) + ".plist";
             table = found(candidate).isNull() ? "" : candidate;
         }

@@ -336,9 +336,9 @@ TEST_F(AttractDemoTest, NoDemonstrationStartsOnAMapThatCannotOpenAndTheFileIsNam
     std::vector<std::string> files = {textOf(environment->pathForResource(mapFile))};
     TileMap* tiles = Map::tileMapIfLoads(mapFile);
     ASSERT_NE(tiles, nullptr);
-    KFArray sets = tiles->tileSets();
-    for (u32 i = 0; i < sets.count(); i++) {
-        KFString image = static_cast<TileSet*>(sets.objectAtIndex(i))->image();
+    KFRef<KFArray> sets = tiles->tileSets();
+    for (u32 i = 0; i < sets->count(); i++) {
+        KFString image = static_cast<TileSet*>(sets->objectAtIndex(i))->image();
         if (image.length() > 0 && !environment->pathForResource(image).isNull()) {
             files.push_back(textOf(environment->pathForResource(image)));
         }

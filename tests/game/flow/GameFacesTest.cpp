@@ -169,7 +169,7 @@ const Routed kMenuOperations[] = {
     {"quests",
      [](GameViewController* game, MenuHost* host) {
          game->scriptBridge()->questLog()->addQuestStep(KFString("Lost ring"), KFString("Ask the smith"));
-         return holds(host->quests()->count() == 1 && game->scriptBridge()->questLog()->quests().count() == 1,
+         return holds(host->quests()->count() == 1 && game->scriptBridge()->questLog()->quests()->count() == 1,
                       "the quests are not the quest log's");
      }},
     {"requestQuit",

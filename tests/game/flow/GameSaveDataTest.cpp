@@ -620,7 +620,7 @@ TEST(GameSaveDataTest, ASaveFilledToEveryScriptBoundStillLandsAndReadsBack) {
     KFDictionary* party = dynamic_cast<KFDictionary*>(save->objectForKey("party"));
     ASSERT_NE(party, nullptr);
     ASSERT_TRUE(GameSaveData(save.get()).update(GameSaveData::kModeSetRespawn, townPlace(), "door",
-                                                KFString(message.c_str()), log.quests(), *party, variableState));
+                                                KFString(message.c_str()), *log.quests(), *party, variableState));
     KFData* data = GameSaveData::serialised(save.get());
     ASSERT_NE(data, nullptr);
     EXPECT_LE(u64(data->length()), GameSaveData::kSavedBytesCap);

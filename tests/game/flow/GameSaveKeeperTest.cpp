@@ -40,7 +40,7 @@ KFDictionary* newTownSave(float x, float y) {
     location->release();
     QuestLog quests;
     quests.addQuestStep(KFString("Wolves"), KFString("Find the den"));
-    KFArray* list = new KFArray(quests.quests());
+    KFArray* list = new KFArray(*quests.quests());
     save->setObjectForKey(list, KFString("quests"));
     list->release();
     KFDictionary* variables = new KFDictionary();
@@ -92,7 +92,7 @@ TEST_F(GameSaveKeeperTest, LoadingTakesTheQuestsAndPlayTimeThenOpensTheMapAtTheL
     keeper->loadSaveData(save.get(), "door");
     EXPECT_EQ(mScreen->loadsPrepared, 1);
     EXPECT_EQ(keeper->playTime(), 42.5);
-    ASSERT_EQ(mQuests->quests().count(), 1u);
+    ASSERT_EQ(mQuests->quests()->count(), 1u);
     ASSERT_EQ(mScreen->opened.size(), 1u);
     const partstest::OpenedMap& opened = mScreen->opened[0];
     ASSERT_NE(opened.map, nullptr);
@@ -108,7 +108,7 @@ TEST_F(GameSaveKeeperTest, ASaveWithoutAMapOpensNoneAndAMissingMapFileOpensAnEmp
     save->removeObjectForKey(KFString("map"));
     keep(nullptr)->loadSaveData(save.get(), nullptr);
     EXPECT_EQ(mScreen->opened.size(), 0u);
-    EXPECT_EQ(mQuests->quests().count(), 1u) << "the rest is taken";
+    EXPECT_EQ(mQuests->quests()->count(), 1u) << "the rest is taken";
 
     save->setStringForKey(KFString("Nowhere"), KFString("map"));
     mKeeper->loadSaveData(save.get(), nullptr);
@@ -145,7 +145,7 @@ TEST_F(GameSaveKeeperTest, WritingPutsTheLiveGameIntoItsOwnCopyOfTheSave) {
     EXPECT_EQ(mScreen->opened[0].location.x, 3.0f);
     EXPECT_EQ(mScreen->opened[0].location.y, 4.0f);
     EXPECT_EQ(mScreen->opened[0].entrance, "door");
-    EXPECT_EQ(mQuests->quests().count(), 1u);
+    EXPECT_EQ(mQuests->quests()->count(), 1u);
     EXPECT_EQ(keeper->playTime(), 10.0);
 }
 

@@ -113,10 +113,10 @@ TEST_F(GameScriptBridgeTest, QuestStepsAndCompletionsGoToItsLog) {
     EXPECT_TRUE(mBridge->addQuestStep(KFString("Wolves"), KFString("Find the den")));
     EXPECT_TRUE(mBridge->addQuestStep(KFString("Herbs"), KFString("Pick three")));
     mBridge->markQuestComplete(KFString("Wolves"));
-    KFArray quests = mBridge->questLog()->quests();
-    ASSERT_EQ(quests.count(), 2u);
-    KFDictionary* herbs = static_cast<KFDictionary*>(quests.objectAtIndex(0));
-    KFDictionary* wolves = static_cast<KFDictionary*>(quests.objectAtIndex(1));
+    KFRef<KFArray> quests = mBridge->questLog()->quests();
+    ASSERT_EQ(quests->count(), 2u);
+    KFDictionary* herbs = static_cast<KFDictionary*>(quests->objectAtIndex(0));
+    KFDictionary* wolves = static_cast<KFDictionary*>(quests->objectAtIndex(1));
     EXPECT_EQ(worldtest::text(herbs->objectForKey("title")->description()), "Herbs") << "last changed first";
     EXPECT_TRUE(wolves->objectForKey("complete") && wolves->objectForKey("complete")->boolValue());
 }

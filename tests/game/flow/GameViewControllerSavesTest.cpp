@@ -96,7 +96,7 @@ TEST_F(GameViewControllerSavesTest, ASaveWrittenFromTheGameLoadsIntoANewControll
     ASSERT_NE(loaded->mapActors()->map(), nullptr);
     EXPECT_EQ(textOf(loaded->mapActors()->map()->path().lastComponentSeparatedByString("/")),
               "Town.ktilemap");
-    ASSERT_EQ(loaded->scriptBridge()->questLog()->quests().count(), 1u);
+    ASSERT_EQ(loaded->scriptBridge()->questLog()->quests()->count(), 1u);
     KFObject* repaired = GameVariables::sharedGameVariables()->variableForKey(KFString("bridgeRepaired"));
     ASSERT_NE(repaired, nullptr);
     EXPECT_EQ(repaired->intValue(), 1);
@@ -116,7 +116,7 @@ TEST_F(GameViewControllerSavesTest, PartsOfTheWrongTypeLoadWithoutACrash) {
         ASSERT_NE(save.get(), nullptr) << text;
         GameViewController* loaded = new GameViewController(KFString("Game"));
         loaded->saveKeeper()->loadSaveData(save.get(), nullptr);
-        EXPECT_EQ(loaded->scriptBridge()->questLog()->quests().count(), 0u) << text;
+        EXPECT_EQ(loaded->scriptBridge()->questLog()->quests()->count(), 0u) << text;
         EXPECT_EQ(loaded->saveKeeper()->playTime(), 0.0);
         loaded->release();
     }

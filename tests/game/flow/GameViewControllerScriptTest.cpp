@@ -119,9 +119,9 @@ TEST_F(GameViewControllerScriptTest, TheGamesOwnFunctionsReachIt) {
     EXPECT_EQ(mGame->shakeMagnitude().x, 3.0f);
     EXPECT_EQ(mGame->shakeMagnitude().y, 4.0f);
     EXPECT_TRUE(mGame->layerTileMapView(3)->isHidden()) << "the overlay layer";
-    KFArray quests = mGame->scriptBridge()->questLog()->quests();
-    ASSERT_EQ(quests.count(), 2u);
-    KFDictionary* first = static_cast<KFDictionary*>(quests.objectAtIndex(0));
+    KFRef<KFArray> quests = mGame->scriptBridge()->questLog()->quests();
+    ASSERT_EQ(quests->count(), 2u);
+    KFDictionary* first = static_cast<KFDictionary*>(quests->objectAtIndex(0));
     EXPECT_EQ(text(first->objectForKey("title")->description()), "Lantern");
     EXPECT_TRUE(first->boolForKey("complete"));
     EXPECT_EQ(text(mGame->mapActors()->map()->backgroundMusic()), "Village") << "stored on the map";
@@ -362,8 +362,8 @@ TEST_F(GameViewControllerScriptTest, AHostileMapScriptLeavesTheGameWithinItsBoun
     EXPECT_LE(mGame->scriptBridge()->delayedCalls()->heldBytes(), DelayedScriptCalls::kHeldBytesCap);
     EXPECT_LE(ScriptHandler::heldValueBytes(), ScriptHandler::kHeldBytesCap);
     EXPECT_LE(ScriptHandler::heldCueBytes(), ScriptHandler::kHeldBytesCap);
-    KFArray quests = mGame->scriptBridge()->questLog()->quests();
-    EXPECT_LE(GameVariables::measuredBytes(&quests), QuestLog::kHeldBytesCap + 4096);
+    KFRef<KFArray> quests = mGame->scriptBridge()->questLog()->quests();
+    EXPECT_LE(GameVariables::measuredBytes(quests), QuestLog::kHeldBytesCap + 4096);
     EXPECT_LT(mSink.reports.size(), 100u) << mSink.joined().substr(0, 4000);
     size_t longest = 0;
     for (const std::string& report : mSink.reports)

@@ -377,10 +377,10 @@ TEST_F(GameViewControllerSpawningTest, TheActorsOfACombatantAreFoundAmongAllOrTh
         {"Nobody", false, {}},
     };
     for (const Case& c : cases) {
-        KFArray found = mGame->mapActors()->actorsWithCombatantID(KFString(c.identifier), c.companionsOnly);
+        KFRef<KFArray> found = mGame->mapActors()->actorsWithCombatantID(KFString(c.identifier), c.companionsOnly);
         std::vector<Actor*> actors;
-        for (u32 i = 0; i < found.count(); i++)
-            actors.push_back(static_cast<Actor*>(found.objectAtIndex(i)));
+        for (u32 i = 0; i < found->count(); i++)
+            actors.push_back(static_cast<Actor*>(found->objectAtIndex(i)));
         EXPECT_EQ(actors, c.actors) << c.identifier << " " << c.companionsOnly;
     }
     // Destroying the player clears it at once; the actor leaves the map at the next update.

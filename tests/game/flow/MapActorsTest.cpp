@@ -140,8 +140,8 @@ TEST_F(MapActorsTest, TheLastActorWithAnIDAnswersAndCombatantsAreFoundAmongCompa
     second->setCombatant(mira.get());
     mActors->addCompanionActor(second);
     const KFString id("Mira");
-    EXPECT_EQ(mActors->actorsWithCombatantID(id, true).count(), 1u);
-    EXPECT_EQ(mActors->actorsWithCombatantID(id, false).count(), 2u);
+    EXPECT_EQ(mActors->actorsWithCombatantID(id, true)->count(), 1u);
+    EXPECT_EQ(mActors->actorsWithCombatantID(id, false)->count(), 2u);
 }
 
 TEST_F(MapActorsTest, TheListenerHearsEachMemberOnceUntilTheListeningStops) {

@@ -11,9 +11,9 @@ namespace {
 // "title:step,step[!]" per quest, front first; "!" marks a complete quest.
 std::string describe(const QuestLog& log) {
     std::string text;
-    KFArray quests = log.quests();
-    for (u32 i = 0; i < quests.count(); i++) {
-        KFDictionary* quest = static_cast<KFDictionary*>(quests.objectAtIndex(i));
+    KFRef<KFArray> quests = log.quests();
+    for (u32 i = 0; i < quests->count(); i++) {
+        KFDictionary* quest = static_cast<KFDictionary*>(quests->objectAtIndex(i));
         text += (i ? " " : "") + std::string(quest->objectForKey("title")->description().cString()) + ":";
         KFArray* steps = static_cast<KFArray*>(quest->objectForKey("steps"));
         for (u32 j = 0; j < steps->count(); j++)
@@ -53,10 +53,10 @@ TEST(QuestLogTest, StepsMoveTheirQuestToTheFrontAndCompletionKeepsThePlace) {
 TEST(QuestLogTest, TheListIsANewArrayOfTheSameQuests) {
     QuestLog log;
     log.addQuestStep("Lantern", "a");
-    KFArray first = log.quests();
-    first.removeAllObjects();
-    EXPECT_EQ(log.quests().count(), 1u);
-    EXPECT_EQ(log.quests().objectAtIndex(0), log.quests().objectAtIndex(0));
+    KFRef<KFArray> first = log.quests();
+    first->removeAllObjects();
+    EXPECT_EQ(log.quests()->count(), 1u);
+    EXPECT_EQ(log.quests()->objectAtIndex(0), log.quests()->objectAtIndex(0));
 }
 
 // The log counts a value for each step and each quest's title, the unit a designer writes, and

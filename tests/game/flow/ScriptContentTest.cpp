@@ -33,9 +33,9 @@ std::vector<std::string> scriptNames() {
 // "title:number of steps" per quest, front first.
 std::string questTitles(RecordingGame& game) {
     std::string titles;
-    KFArray quests = game.quests.quests();
-    for (u32 i = 0; i < quests.count(); i++) {
-        KFDictionary* quest = static_cast<KFDictionary*>(quests.objectAtIndex(i));
+    KFRef<KFArray> quests = game.quests.quests();
+    for (u32 i = 0; i < quests->count(); i++) {
+        KFDictionary* quest = static_cast<KFDictionary*>(quests->objectAtIndex(i));
         titles += (i ? "|" : "") + text(quest->objectForKey("title")->description()) + ":" +
                   std::to_string(static_cast<KFArray*>(quest->objectForKey("steps"))->count());
     }

@@ -381,7 +381,7 @@ TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
         // Two steps for each title: at most a few titles compared for each step.
         ASSERT_LE(compared[i], 4.0 * 2 * cases[i].titles) << cases[i].titles << " titles";
     }
-    EXPECT_EQ(mGame->scriptBridge()->questLog()->quests().count(), 576u);
+    EXPECT_EQ(mGame->scriptBridge()->questLog()->quests()->count(), 576u);
     EXPECT_LE(compared[1], 12 * std::max(compared[0], double(cases[0].titles)))
         << compared[0] << " titles compared for " << cases[0].titles << " titles, " << compared[1] << " for "
         << cases[1].titles;
@@ -428,9 +428,9 @@ std::string missingValuesCode(const char* count, const char* prefix) {
 
 u32 heldQuestSteps(QuestLog* log) {
     u32 steps = 0;
-    KFArray quests = log->quests();
-    for (u32 i = 0; i < quests.count(); i++) {
-        KFArray* held = dynamic_cast<KFArray*>(static_cast<KFDictionary*>(quests.objectAtIndex(i))->objectForKey("steps"));
+    KFRef<KFArray> quests = log->quests();
+    for (u32 i = 0; i < quests->count(); i++) {
+        KFArray* held = dynamic_cast<KFArray*>(static_cast<KFDictionary*>(quests->objectAtIndex(i))->objectForKey("steps"));
         steps += held ? held->count() : 0;
     }
     return steps;

@@ -93,8 +93,8 @@ TEST_F(ScriptFunctionLibraryTest, GameFunctionsReachTheRunningGame) {
     EXPECT_FLOAT_EQ(game.shakeX, 1.5f);
     EXPECT_FLOAT_EQ(game.shakeY, 2.0f);
     EXPECT_TRUE(game.overlayHidden);
-    ASSERT_EQ(game.quests.quests().count(), 1u);
-    KFDictionary* quest = static_cast<KFDictionary*>(game.quests.quests().objectAtIndex(0));
+    ASSERT_EQ(game.quests.quests()->count(), 1u);
+    KFDictionary* quest = static_cast<KFDictionary*>(game.quests.quests()->objectAtIndex(0));
     EXPECT_TRUE(quest->boolForKey("complete"));
     EXPECT_EQ(game.calls->pendingCount(), 1u);
     EXPECT_TRUE(run("setBackgroundMusicLocked(nil)"));

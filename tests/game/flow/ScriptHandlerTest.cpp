@@ -54,6 +54,15 @@ int setCueAgain(lua_State*) {
     return 0;
 }
 
+// Fires the handler's "onInner" cue with the argument "inner" from inside a script call.
+ScriptHandler* sHandlerToFire = nullptr;
+
+int fireInner(lua_State*) {
+    KFString inner("inner");
+    sHandlerToFire->callFunctionForCueWithArgument("onInner", &inner, false, nullptr, false);
+    return 0;
+}
+
 } // namespace
 
 class ScriptHandlerTest : public ::testing::Test {
@@ -187,6 +196,39 @@ TEST_F(ScriptHandlerTest, FiringACueCallsItsFunctionWithTheOwnerTheCallsArgument
         EXPECT_EQ(luaString("seen"), c.seen);
     }
     EXPECT_EQ(luaNumber("calls"), 4);
+}
+
+// The one-argument list is reused from firing to firing: each firing hands on its own argument
+// only, also one made from inside another's call on the same handler.
+TEST_F(ScriptHandlerTest, EachOneArgumentFiringHandsOnOnlyItsOwnArgument) {
+    useRecorder();
+    KFString owner("the owner");
+    ScriptHandler handler(&owner);
+    sHandlerToFire = &handler;
+    lua_register(ScriptHandler::luaState(), "fireInner", fireInner);
+    ASSERT_TRUE(runLua("function nest(owner, argument) fireInner(); outer = owner .. ',' .. tostring(argument) end"));
+    handler.setFunctionForCue("record", "onTouch", nullptr);
+    handler.setFunctionForCue("record", "onInner", nullptr);
+    handler.setFunctionForCue("nest", "onNest", nullptr);
+    KFString x("x");
+    KFString y("y");
+    KFString z("z");
+    const struct {
+        const char* cue;
+        KFObject* argument;
+        const char* seen;
+    } firings[] = {
+        {"onTouch", &x, "the owner,x"},   {"onTouch", &y, "the owner,y"}, {"onTouch", nullptr, "the owner"},
+        {"onNest", &z, "the owner,inner"}, {"onTouch", &y, "the owner,y"},
+    };
+    for (const auto& f : firings) {
+        SCOPED_TRACE(f.seen);
+        EXPECT_TRUE(handler.callFunctionForCueWithArgument(f.cue, f.argument, false, nullptr, false));
+        EXPECT_EQ(luaString("seen"), f.seen);
+    }
+    EXPECT_EQ(luaString("outer"), "the owner,z");
+    EXPECT_FALSE(handler.callFunctionForCueWithArgument("onNothing", &x, false, nullptr, false));
+    sHandlerToFire = nullptr;
 }
 
 TEST_F(ScriptHandlerTest, AnOwnerThatIsNoValueArrivesAsAHandleToItself) {

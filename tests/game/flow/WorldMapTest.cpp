@@ -132,7 +132,7 @@ TEST_F(MapTest, KeepsTheDefaultsOfEverySettingNotStored) {
     EXPECT_FALSE(map.canWarp());
     EXPECT_FALSE(map.repeats());
     EXPECT_FALSE(map.hasEnemies());
-    EXPECT_EQ(map.audioBanks().count(), 0u);
+    EXPECT_EQ(map.audioBanks()->count(), 0u);
     EXPECT_EQ(map.enemySetAt(0, 0), nullptr);
     EXPECT_EQ(map.pixelSize().width, 64.0f);
     EXPECT_EQ(map.pixelSize().height, 48.0f);
@@ -154,8 +154,8 @@ TEST_F(MapTest, ReadsTheStoredSettings) {
     EXPECT_TRUE(map.canWarp());
     EXPECT_TRUE(map.repeats());
     EXPECT_EQ(text(map.mapThumbnail()), "7");
-    ASSERT_EQ(map.audioBanks().count(), 2u);
-    EXPECT_EQ(text(map.audioBanks().objectAtIndex(1)), "Water");
+    ASSERT_EQ(map.audioBanks()->count(), 2u);
+    EXPECT_EQ(text(map.audioBanks()->objectAtIndex(1)), "Water");
     ASSERT_NE(map.exitNamed("north"), nullptr);
     EXPECT_EQ(text(map.exitNamed("north")->objectForKey("map")), "Field");
     EXPECT_EQ(map.exitNamed("south"), nullptr);

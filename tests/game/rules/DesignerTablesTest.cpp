@@ -78,7 +78,7 @@ Reading readTileSet(const std::string& path, const char* probe) {
     TileSet* tileSet = new TileSet();
     tileSet->loadTileSetPlist(KFString((name.substr(0, name.rfind('.')) + ".png").c_str()));
     Reading reading{tileSet->damagedTable().length() > 0,
-                    tileSet->plistTileProperties().objectForKey(probe) ? "present" : "absent"};
+                    tileSet->plistTileProperties()->objectForKey(probe) ? "present" : "absent"};
     tileSet->release();
     return reading;
 }

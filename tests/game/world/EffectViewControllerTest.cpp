@@ -99,7 +99,7 @@ TEST_F(EffectViewControllerTest, TheOverlayMapsHaveTheirWrapSizes) {
         Owned<TileMap> map(new TileMap(KFString(expected.file)));
         EXPECT_EQ(map->width() * map->tileWidth(), expected.width) << expected.file;
         EXPECT_EQ(map->height() * map->tileHeight(), expected.height) << expected.file;
-        EXPECT_GT(map->tileSets().count(), 0u) << expected.file;
+        EXPECT_GT(map->tileSets()->count(), 0u) << expected.file;
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(EffectViewControllerTest, FogSwaysBothLayersAgainstEachOther) {
     EXPECT_FLOAT_EQ(fog->fog2View()->foregroundColor().a, 0.2f);
     Owned<FogEffectViewController> dense(static_cast<FogEffectViewController*>(effect("densefog")));
     ASSERT_NE(dense->fog1View()->tileMap(), nullptr);
-    EXPECT_GT(dense->fog1View()->tileMap()->tileSets().count(), 0u);
+    EXPECT_GT(dense->fog1View()->tileMap()->tileSets()->count(), 0u);
 }
 
 TEST_F(EffectViewControllerTest, AnEmptyOverlayMapSwaysByNothing) {

@@ -126,9 +126,9 @@ private:
 
 std::vector<std::vector<int>> setRanges(const TileMap& map) {
     std::vector<std::vector<int>> ranges;
-    KFArray sets = map.tileSets();
-    for (u32 i = 0; i < sets.count(); i++) {
-        TileSet* tileSet = static_cast<TileSet*>(sets.objectAtIndex(i));
+    KFRef<KFArray> sets = map.tileSets();
+    for (u32 i = 0; i < sets->count(); i++) {
+        TileSet* tileSet = static_cast<TileSet*>(sets->objectAtIndex(i));
         ranges.push_back({tileSet->firstGid(), tileSet->lastGid()});
     }
     return ranges;

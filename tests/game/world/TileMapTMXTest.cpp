@@ -31,7 +31,7 @@ std::vector<int> layerCells(TileMap& map, u32 layer) {
 }
 
 TileSet* setAt(const TileMap& map, u32 index) {
-    return static_cast<TileSet*>(map.tileSets().objectAtIndex(index));
+    return static_cast<TileSet*>(map.tileSets()->objectAtIndex(index));
 }
 
 KFDictionary* tileDictionary(TileMap& map, const char* key) {
@@ -81,8 +81,8 @@ TEST_F(TileMapTMXTest, EveryLayerDataEncodingGivesTheSameCells) {
         EXPECT_EQ(map.properties()->count(), 0u) << file;
         EXPECT_EQ(layerCells(map, 0), kCells) << file;
         // TMX tile properties are numbers: "true" reads 1, "3" reads 3.
-        KFDictionary stored = setAt(map, 0)->storedTileProperties();
-        KFDictionary* first = static_cast<KFDictionary*>(stored.objectForKey("tile-1"));
+        KFRef<KFDictionary> stored = setAt(map, 0)->storedTileProperties();
+        KFDictionary* first = static_cast<KFDictionary*>(stored->objectForKey("tile-1"));
         ASSERT_TRUE(first) << file;
         EXPECT_EQ(first->objectForKey("collision")->doubleValue(), 1.0) << file;
         EXPECT_EQ(first->objectForKey("cost")->doubleValue(), 3.0) << file;
@@ -98,7 +98,7 @@ TEST_F(TileMapTMXTest, EveryLayerDataEncodingGivesTheSameCells) {
 
 TEST_F(TileMapTMXTest, ExternalTileSetIsReadFromBesideTheMapAndNamedAfterItsFile) {
     TileMap map(fixture("external_tileset.tmx"));
-    ASSERT_EQ(map.tileSets().count(), 1u);
+    ASSERT_EQ(map.tileSets()->count(), 1u);
     TileSet* forest = setAt(map, 0);
     EXPECT_EQ(text(forest->name()), "Forest");
     EXPECT_EQ(text(forest->source()), "Forest.tsx");
@@ -111,7 +111,7 @@ TEST_F(TileMapTMXTest, ExternalTileSetIsReadFromBesideTheMapAndNamedAfterItsFile
 
 TEST_F(TileMapTMXTest, KtilemapSetWithASourceReadsTheExternalFileAmongTheResources) {
     TileMap map(fixture("external.ktilemap"));
-    ASSERT_EQ(map.tileSets().count(), 1u);
+    ASSERT_EQ(map.tileSets()->count(), 1u);
     TileSet* forest = setAt(map, 0);
     EXPECT_EQ(text(forest->name()), "Forest");
     EXPECT_EQ(forest->lastGid(), 8);
@@ -225,7 +225,7 @@ TEST_F(TileMapTMXTest, BrokenInputGivesAnEmptyOrPartialMap) {
         EXPECT_EQ(map.width(), c.width) << c.file;
         EXPECT_EQ(map.height(), c.height) << c.file;
         EXPECT_EQ(map.layerCount(), c.layers) << c.file;
-        EXPECT_EQ(map.tileSets().count(), c.sets) << c.file;
+        EXPECT_EQ(map.tileSets()->count(), c.sets) << c.file;
         if (!c.cells.empty()) {
             EXPECT_EQ(layerCells(map, 0), c.cells) << c.file;
         }
@@ -251,7 +251,7 @@ TEST_F(TileMapTMXTest, BrokenTileSetsGiveNoRecordsAndNoWrappedRange) {
     };
     for (const Case& c : cases) {
         TileMap map(fixture(c.file));
-        ASSERT_EQ(map.tileSets().count(), 1u) << c.file;
+        ASSERT_EQ(map.tileSets()->count(), 1u) << c.file;
         TileSet* tileSet = setAt(map, 0);
         EXPECT_EQ(text(tileSet->name()), c.name) << c.file;
         EXPECT_EQ(tileSet->firstGid(), c.firstGid) << c.file;
@@ -282,7 +282,7 @@ TEST_F(TileMapTMXTest, ManyTileSetsCacheEveryRecordsFlags) {
     text += "</map>\n";
     TemporaryFolder folder;
     TileMap map(KFString(folder.write("Many.tmx", text).c_str()));
-    ASSERT_EQ(map.tileSets().count(), u32(sets));
+    ASSERT_EQ(map.tileSets()->count(), u32(sets));
     for (u32 gid = 1; gid <= u32(8 * sets); gid++) {
         Tile* tile = map.tileForGid(gid);
         ASSERT_NE(tile, nullptr) << gid;

@@ -99,10 +99,10 @@ TEST_F(TileMapTest, WithoutCollisionLayerTheFirstNonZeroFlagsBottomUpCount) {
 
 TEST_F(TileMapTest, GrownImageRenumbersTheSetsAfterItAndTheirCells) {
     TileMap map(fixture("renumber_grown.ktilemap"));
-    KFArray sets = map.tileSets();
-    ASSERT_EQ(sets.count(), 2u);
-    TileSet* first = static_cast<TileSet*>(sets.objectAtIndex(0));
-    TileSet* second = static_cast<TileSet*>(sets.objectAtIndex(1));
+    KFRef<KFArray> sets = map.tileSets();
+    ASSERT_EQ(sets->count(), 2u);
+    TileSet* first = static_cast<TileSet*>(sets->objectAtIndex(0));
+    TileSet* second = static_cast<TileSet*>(sets->objectAtIndex(1));
     EXPECT_EQ(first->lastGid(), 120);
     EXPECT_EQ(first->columns(), 12);
     EXPECT_EQ(second->firstGid(), 121);
@@ -152,7 +152,7 @@ TEST_F(TileMapTest, MapEntryGivesExitsEntrancesAssetsAndNamedPaths) {
     EXPECT_EQ(patrol->nodeCount(), 3u);
     EXPECT_EQ(patrol->nodeDelay(1), 2.0f);
     // The external set beside the built-in one.
-    TileSet* forest = static_cast<TileSet*>(map.tileSets().objectAtIndex(1));
+    TileSet* forest = static_cast<TileSet*>(map.tileSets()->objectAtIndex(1));
     EXPECT_EQ(forest->firstGid(), 9);
     EXPECT_EQ(forest->lastGid(), 16);
     EXPECT_EQ(map.gidCount(), 17u);
@@ -206,8 +206,8 @@ TEST_F(TileMapTest, WronglyTypedValuesAreIgnoredLikeMissingOnes) {
     EXPECT_FALSE(map.entrances());
     ASSERT_TRUE(map.paths());
     EXPECT_EQ(map.paths()->count(), 1u);
-    ASSERT_EQ(map.tileSets().count(), 1u);
-    TileSet* tileSet = static_cast<TileSet*>(map.tileSets().objectAtIndex(0));
+    ASSERT_EQ(map.tileSets()->count(), 1u);
+    TileSet* tileSet = static_cast<TileSet*>(map.tileSets()->objectAtIndex(0));
     EXPECT_EQ(text(tileSet->name()), "Untitled");
     EXPECT_EQ(tileSet->tileWidth(), 16);
     EXPECT_FALSE(tileSet->tiles());
@@ -288,7 +288,7 @@ TEST_F(TileMapTest, ManyMovedTileSetsRenumberLargeLayersOnce) {
     ASSERT_TRUE(state->writeToFile(KFString(path.c_str()), 2));
     TileMap map(KFString(path.c_str()));
     ASSERT_EQ(map.layerCount(), 4u);
-    EXPECT_EQ(map.tileSets().count(), u32(sets));
+    EXPECT_EQ(map.tileSets()->count(), u32(sets));
     EXPECT_EQ(map.gidCount(), 1u);
     for (u32 l = 0; l < 4; l++) {
         EXPECT_EQ(map.tileAt(0, 0, l), 4999) << l;

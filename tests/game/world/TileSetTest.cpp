@@ -91,14 +91,14 @@ TEST_F(TileSetTest, SixtyFourByThirtyTwoImageOfSixteenPixelTilesEndsAtGidEight) 
 
 TEST_F(TileSetTest, PlistKeysAreRenumberedFromTheSetsFirstGid) {
     Owned<TileSet> tileSet(setFromEntry(entry(101)));
-    KFDictionary plist = tileSet->plistTileProperties();
-    EXPECT_EQ(plist.count(), 3u);
-    ASSERT_TRUE(plist.objectForKey("tile-101"));
-    EXPECT_TRUE(static_cast<KFDictionary*>(plist.objectForKey("tile-101"))->boolForKey("collision"));
-    ASSERT_TRUE(plist.objectForKey("tile-108"));
-    EXPECT_EQ(static_cast<KFDictionary*>(plist.objectForKey("tile-108"))->intForKey("collisionFlags"), 4);
-    ASSERT_TRUE(plist.objectForKey("default"));
-    EXPECT_FALSE(plist.objectForKey("tile-1"));
+    KFRef<KFDictionary> plist = tileSet->plistTileProperties();
+    EXPECT_EQ(plist->count(), 3u);
+    ASSERT_TRUE(plist->objectForKey("tile-101"));
+    EXPECT_TRUE(static_cast<KFDictionary*>(plist->objectForKey("tile-101"))->boolForKey("collision"));
+    ASSERT_TRUE(plist->objectForKey("tile-108"));
+    EXPECT_EQ(static_cast<KFDictionary*>(plist->objectForKey("tile-108"))->intForKey("collisionFlags"), 4);
+    ASSERT_TRUE(plist->objectForKey("default"));
+    EXPECT_FALSE(plist->objectForKey("tile-1"));
     // The merged properties carry the ".plist" entries too.
     EXPECT_TRUE(tileSet->tileProperties().objectForKey("tile-101"));
     // "horizontalScrollSpeed" alone makes the set scroll.
@@ -110,7 +110,7 @@ TEST_F(TileSetTest, PlistKeysAreRenumberedFromTheSetsFirstGid) {
 TEST_F(TileSetTest, EarlierPlistEntryWinsOverALaterOneOfTheSameTile) {
     Owned<TileSet> tileSet(setFromEntry(entry(1)));
     tileSet->loadTileSetPlist("other.png");
-    KFDictionary* first = static_cast<KFDictionary*>(tileSet->plistTileProperties().objectForKey("tile-1"));
+    KFDictionary* first = static_cast<KFDictionary*>(tileSet->plistTileProperties()->objectForKey("tile-1"));
     ASSERT_TRUE(first);
     EXPECT_EQ(text(first->objectForKey("name")->description()), "first");
     EXPECT_TRUE(first->boolForKey("collision"));
@@ -128,16 +128,16 @@ TEST_F(TileSetTest, SetFirstGidMovesEveryEntryTogether) {
     ASSERT_TRUE(tileSet->setFirstGid(3));
     EXPECT_EQ(tileSet->firstGid(), 3);
     EXPECT_EQ(tileSet->lastGid(), 10);
-    KFDictionary stored = tileSet->storedTileProperties();
-    EXPECT_EQ(stored.count(), 8u);
+    KFRef<KFDictionary> stored = tileSet->storedTileProperties();
+    EXPECT_EQ(stored->count(), 8u);
     for (int local = 0; local < 8; local++) {
-        KFObject* values = stored.objectForKey(KFString::stringWithFormat("tile-%d", local + 3));
+        KFObject* values = stored->objectForKey(KFString::stringWithFormat("tile-%d", local + 3));
         ASSERT_TRUE(values) << "gid " << local + 3;
         EXPECT_EQ(static_cast<KFDictionary*>(values)->intForKey("n"), local);
     }
     // The ".plist" entries move with the range; records follow the new numbering.
-    EXPECT_TRUE(tileSet->plistTileProperties().objectForKey("tile-3"));
-    EXPECT_FALSE(tileSet->plistTileProperties().objectForKey("tile-1"));
+    EXPECT_TRUE(tileSet->plistTileProperties()->objectForKey("tile-3"));
+    EXPECT_FALSE(tileSet->plistTileProperties()->objectForKey("tile-1"));
     ASSERT_TRUE(tileSet->tileForGid(10));
     EXPECT_EQ(tileSet->tileForGid(10)->index(), 7);
     EXPECT_FALSE(tileSet->setFirstGid(3));
@@ -264,7 +264,7 @@ TEST_F(TileSetTest, TMXPropertyTextsReadAsNumbers) {
                                    "name=\"p\" value=\"") +
                        c.value + "\"/></properties></tile></tileset>"));
         KFDictionary* first =
-            static_cast<KFDictionary*>(tileSet->storedTileProperties().objectForKey("tile-1"));
+            static_cast<KFDictionary*>(tileSet->storedTileProperties()->objectForKey("tile-1"));
         ASSERT_TRUE(first) << c.value;
         ASSERT_EQ(first->objectForKey("p")->objectType(), u32(KFObjectTypeNumber)) << c.value;
         EXPECT_EQ(first->objectForKey("p")->doubleValue(), c.number) << c.value;
@@ -352,7 +352,7 @@ TEST_F(TileSetTest, APropertyListThatIsNoTileSetTableIsNamedOnceAndTakenForNone)
             tileSet->loadTileSetPlist(KFString((stem + ".png").c_str()));
             EXPECT_EQ(text(tileSet->damagedTable()), c.damaged ? path : "");
             if (c.damaged) {
-                EXPECT_EQ(tileSet->plistTileProperties().count(), 0u);
+                EXPECT_EQ(tileSet->plistTileProperties()->count(), 0u);
                 EXPECT_FALSE(tileSet->scrolls());
             }
         }
@@ -370,9 +370,9 @@ TEST_F(TileSetTest, EveryShippedTileSetTableReadsAsOne) {
         if (file.size() < 9 || file.compare(file.size() - 9, 9, ".ktilemap") != 0)
             continue;
         Owned<TileMap> map(new TileMap(KFString(file.c_str())));
-        KFArray sets = map->tileSets();
-        for (u32 i = 0; i < sets.count(); i++) {
-            KFString image = static_cast<TileSet*>(sets.objectAtIndex(i))->image();
+        KFRef<KFArray> sets = map->tileSets();
+        for (u32 i = 0; i < sets->count(); i++) {
+            KFString image = static_cast<TileSet*>(sets->objectAtIndex(i))->image();
             KFString table = image.stringByDeletingPathExtension().stringByAppendingPathExtension("plist");
             KFString path = KFEnvironment::sharedEnvironment()->pathForResource(table);
             if (!path.isNull() && pathExists(path.cString()))

@@ -139,13 +139,13 @@ TEST_F(WorldContentTest, EveryMapLoadsWithItsLayersAndEveryCellHasATile) {
                 }
             }
         }
-        KFArray sets = map.tileSets();
-        for (u32 i = 0; i < sets.count(); i++) {
-            TileSet* tileSet = static_cast<TileSet*>(sets.objectAtIndex(i));
+        KFRef<KFArray> sets = map.tileSets();
+        for (u32 i = 0; i < sets->count(); i++) {
+            TileSet* tileSet = static_cast<TileSet*>(sets->objectAtIndex(i));
             EXPECT_GT(tileSet->textureSize().width, 0.0f) << text(tileSet->image());
             // Each set's ".plist" gives its tiles properties ("default" at least).
-            EXPECT_TRUE(tileSet->plistTileProperties().objectForKey("default") ||
-                        tileSet->plistTileProperties().count() > 0)
+            EXPECT_TRUE(tileSet->plistTileProperties()->objectForKey("default") ||
+                        tileSet->plistTileProperties()->count() > 0)
                 << text(tileSet->image());
         }
     }
@@ -198,9 +198,9 @@ TEST_F(WorldContentTest, TileSetsCarryTheTerrainPropertiesTheGameReads) {
             for (u32 k = 0; k < names.count(); k++)
                 found.insert(text(names.objectAtIndex(k)->description()));
         }
-        KFArray sets = map.tileSets();
-        for (u32 i = 0; i < sets.count(); i++) {
-            TileSet* tileSet = static_cast<TileSet*>(sets.objectAtIndex(i));
+        KFRef<KFArray> sets = map.tileSets();
+        for (u32 i = 0; i < sets->count(); i++) {
+            TileSet* tileSet = static_cast<TileSet*>(sets->objectAtIndex(i));
             waterScrolls = waterScrolls || (tileSet->scrolls() && tileSet->horizontalScrollSpeed() != 0.0f);
         }
     }

@@ -96,9 +96,9 @@ TEST_F(QuestLogScreenTest, TheVillageQuestRunsItsThreeStepsThroughTheMapScript) 
     ASSERT_NE(village->scriptHandler(), nullptr);
     for (const char* function : {"returnBucket", "askAboutBucket", "findBucket", "returnBucket"})
         village->scriptHandler()->callFunction(KFString(function), nullptr, nullptr, false);
-    KFArray quests = mGame->scriptBridge()->questLog()->quests();
-    ASSERT_GE(quests.count(), 1u);
-    auto* newest = static_cast<KFDictionary*>(quests.objectAtIndex(0));
+    KFRef<KFArray> quests = mGame->scriptBridge()->questLog()->quests();
+    ASSERT_GE(quests->count(), 1u);
+    auto* newest = static_cast<KFDictionary*>(quests->objectAtIndex(0));
     EXPECT_EQ(text(*static_cast<KFString*>(newest->objectForKey("title"))), "The Well Keeper's Bucket");
     auto* steps = static_cast<KFArray*>(newest->objectForKey("steps"));
     // The save's three steps, then the script's: returning before finding added nothing.
