@@ -75,15 +75,15 @@ public:
     // live list holding the battles it steps.
     static void stepHeldByTheLiveListOnly(float dt) {
         KFTimer::updateTimers(dt);
-        for (u32 i = 0; i < Battle::allBattles().count(); i++) {
-            Battle* battle = static_cast<Battle*>(Battle::allBattles().objectAtIndex(i));
+        for (u32 i = 0; i < Battle::allBattles()->count(); i++) {
+            Battle* battle = static_cast<Battle*>(Battle::allBattles()->objectAtIndex(i));
             battle->update(dt);
         }
     }
     // The player presses on: the live battle's current command is skipped.
     static void pressHeldByTheLiveListOnly() {
-        ASSERT_EQ(Battle::allBattles().count(), 1u);
-        Battle* battle = static_cast<Battle*>(Battle::allBattles().objectAtIndex(0));
+        ASSERT_EQ(Battle::allBattles()->count(), 1u);
+        Battle* battle = static_cast<Battle*>(Battle::allBattles()->objectAtIndex(0));
         ASSERT_NE(battle->commandHandler()->currentCommand(), nullptr);
         battle->commandHandler()->currentCommand()->skip();
     }
@@ -135,9 +135,9 @@ public:
     }
     // What a failed row left alive goes before the next row.
     void endWhatIsLeft() {
-        KFArray live = Battle::allBattles();
-        for (u32 i = 0; i < live.count(); i++) {
-            static_cast<Battle*>(live.objectAtIndex(i))->end();
+        KFRef<KFArray> live = Battle::allBattles();
+        for (u32 i = 0; i < live->count(); i++) {
+            static_cast<Battle*>(live->objectAtIndex(i))->end();
         }
     }
 
@@ -259,12 +259,12 @@ TEST_P(BattleEndsItselfTest, ABattleThatEndsInsideItsOwnCallIsNotReadAfterItIsFr
     }
     mBattle->start();
     row.prepare(this, screen.get());
-    ASSERT_EQ(Battle::allBattles().count(), 1u) << "the row ended the battle before its call";
+    ASSERT_EQ(Battle::allBattles()->count(), 1u) << "the row ended the battle before its call";
     ASSERT_TRUE(mEnded.empty());
     letGo();
     row.trigger();
     EXPECT_EQ(mEnded, row.ended);
-    EXPECT_EQ(Battle::allBattles().count(), 0u);
+    EXPECT_EQ(Battle::allBattles()->count(), 0u);
     endWhatIsLeft();
 }
 

@@ -64,6 +64,14 @@ protected:
         for (s32 slot : {-1, 1})
             remove(libraryFile(SaveManager::fileNameForSlot(slot)).c_str());
     }
+    // The prompt fades, the notice comes, the slot is written and the notice goes. The slot is
+    // written on a worker, whose pace the stepped clock does not set: a loaded machine may not
+    // have written it within the stepped seconds, so the write is awaited before the rest.
+    void stepUntilTheRecordingLands() {
+        stepFor(3.0f);
+        SaveManager::finishSharedManagerSaves();
+        stepFor(1.0f);
+    }
     PriestOverlayViewController* openPriest() {
         EXPECT_TRUE(run("priest = follow(showPriest())"));
         settle();
@@ -103,8 +111,7 @@ TEST_F(PriestOverlayViewControllerTest, RecordingWritesTheChosenSlotThenSavesAut
     settle();
     chooseSlot(1);
     answerAlert(1);
-    // The prompt fades, the notice comes, the slot is written and the notice goes.
-    stepFor(3.0f);
+    stepUntilTheRecordingLands();
     EXPECT_EQ(log(), "onSuccess;onDismiss:shown;");
     EXPECT_TRUE(fileExists(libraryFile("save1.plist")));
     // The automatic save is written on a worker: it has landed once the saves in flight have.
@@ -267,7 +274,7 @@ TEST_F(PriestOverlayViewControllerTest, TheVillageBlessingAfterARecordingTakesTh
         press(action);
         settle();
     }
-    stepFor(3.0f);
+    stepUntilTheRecordingLands();
     EXPECT_TRUE(fileExists(libraryFile("save1.plist")));
     ASSERT_EQ(topTextbox(), "Priest: Go with the light, my child.");
     for (int i = 0; i < 4 && top<TextboxOverlayViewController>(); i++) {
