@@ -50,6 +50,23 @@ public:
     // Forgets the vertices from `count` on (the last draws offered), keeping the texture while
     // any remain.
     void truncate(s32 count);
+    // How a position at one depth lands on the window when it lands along the axes alone (a
+    // view and projection that neither turn nor shear, dividing by what the depth alone sets):
+    // window x = x × xScale + xOffset, and so for y.
+    struct AxisPlacement {
+        float depth;
+        double xScale, xOffset, yScale, yOffset;
+    };
+    // Trims the quads of the vertices from `from` on (every two triangles a rectangle along
+    // the window's axes at the placement's depth, one colour, each texture coordinate following
+    // one axis) to a box of
+    // whole window pixels (left, bottom, right, top), their texture coordinates with them, and
+    // forgets those wholly outside it: the box then cuts nothing of them. Only where no pixel
+    // can change: the box's edges fall between pixel centres as the scissor's do, and a
+    // picture must be sampled nearest with no pixel centre inside it near a texel's edge,
+    // where the last bit of an interpolated coordinate picks the texel. False, and the
+    // vertices left as they were, when any quad is not such.
+    bool trimQuadsToBox(s32 from, const AxisPlacement& placement, const float box[4]);
     // Forgets the pending triangles and lets go of their texture.
     void clear();
 
@@ -58,6 +75,9 @@ public:
 private:
     static bool reachesSolidMark(const u8* source, u32 stride, s32 offset, s32 count);
     void appendVertex(const u8* source, const s32 offsets[3], const float* world, const u8* tint);
+    bool trimQuad(u8* quad, const AxisPlacement& placement, const float box[4], bool* outside) const;
+    bool samplesAwayFromTexelEdges(double low, double high, double scale, double offset, double position0,
+                                   double position1, double coordinate0, double coordinate1, u32 texels) const;
 
     u8* mVertices;
     s32 mCount;

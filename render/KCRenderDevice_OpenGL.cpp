@@ -103,16 +103,8 @@ bool KCRenderDevice_OpenGL::placeVertices(s32 from, s32 to, float drawn[4]) cons
     if (!mViewportKnown)
         return false;
     const float* viewport = mViewport;
-    float view[16], projection[16], m[16];
-    mRenderState->viewMatrix(view);
-    mRenderState->projectionMatrix(projection);
-    // Row vectors: p × V × P.
-    for (int r = 0; r < 4; r++) {
-        for (int c = 0; c < 4; c++) {
-            m[r * 4 + c] = view[r * 4] * projection[c] + view[r * 4 + 1] * projection[4 + c] +
-                           view[r * 4 + 2] * projection[8 + c] + view[r * 4 + 3] * projection[12 + c];
-        }
-    }
+    float m[16];
+    viewProjection(m);
     drawn[0] = drawn[1] = INFINITY;
     drawn[2] = drawn[3] = -INFINITY;
     for (s32 v = from; v < to; v++) {
@@ -136,6 +128,47 @@ bool KCRenderDevice_OpenGL::placeVertices(s32 from, s32 to, float drawn[4]) cons
         drawn[i + 2] = std::min(drawn[i + 2], viewport[i + 2]);
     }
     return true;
+}
+
+// Row vectors: p × V × P.
+void KCRenderDevice_OpenGL::viewProjection(float m[16]) const {
+    float view[16], projection[16];
+    mRenderState->viewMatrix(view);
+    mRenderState->projectionMatrix(projection);
+    for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++) {
+            m[r * 4 + c] = view[r * 4] * projection[c] + view[r * 4 + 1] * projection[4 + c] +
+                           view[r * 4 + 2] * projection[8 + c] + view[r * 4 + 3] * projection[12 + c];
+        }
+    }
+}
+
+// A view and projection that place x by x alone and y by y alone at the draw's depth (the
+// screen's projection divides by a w that only the depth sets) let the batch trim quads its box
+// cuts to the box (KCQuadBatch::trimQuadsToBox), so that they need no box of their own: a
+// picture a clipping view cuts (a figure wider than its frame, a row past a list's edge) joins
+// the draws around it.
+bool KCRenderDevice_OpenGL::trimToBox(s32 from, const float box[4]) {
+    if (!mViewportKnown)
+        return false;
+    float m[16];
+    viewProjection(m);
+    if (m[1] != 0.0f || m[3] != 0.0f || m[4] != 0.0f || m[7] != 0.0f)
+        return false;
+    float depth = mBatch->positionOf(from)[2];
+    double w = (double)depth * m[11] + m[15];
+    if (!(w > 1e-6))
+        return false;
+    double halfWidth = 0.5 * ((double)mViewport[2] - mViewport[0]);
+    double halfHeight = 0.5 * ((double)mViewport[3] - mViewport[1]);
+    KCQuadBatch::AxisPlacement placement = {
+        depth,
+        m[0] / w * halfWidth,
+        mViewport[0] + (((double)depth * m[8] + m[12]) / w + 1.0) * halfWidth,
+        m[5] / w * halfHeight,
+        mViewport[1] + (((double)depth * m[9] + m[13]) / w + 1.0) * halfHeight,
+    };
+    return mBatch->trimQuadsToBox(from, placement, box);
 }
 
 // The scissor only drops fragments: a triangle that its box cuts nothing of shows the same
@@ -162,6 +195,14 @@ bool KCRenderDevice_OpenGL::notePendingVertices(s32 from, s32 to) {
         boxKnown = scissorWindowBox(rectangle, box);
     }
     bool cut = !placed || (scissor && (!boxKnown || !boxHolds(box, drawn)));
+    if (cut && placed && boxKnown && trimToBox(from, box)) {
+        to = mBatch->vertexCount();
+        // Every quad wholly outside the box: nothing of the draw is left to place.
+        if (to == from)
+            return true;
+        placed = placeVertices(from, to, drawn);
+        cut = !placed || !boxHolds(box, drawn);
+    }
     if (cut) {
         if (from > 0 && !mPendingCut && scissor && !(boxKnown && boxHolds(box, mPendingBox)))
             return false;

@@ -71,6 +71,8 @@ private:
     bool offerToBatch(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count);
     bool notePendingVertices(s32 from, s32 to);
     bool placeVertices(s32 from, s32 to, float drawn[4]) const;
+    void viewProjection(float m[16]) const;
+    bool trimToBox(s32 from, const float box[4]);
 
     KFRef<KCQuadBatch> mBatch;
     bool mFlushing;

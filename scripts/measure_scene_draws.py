@@ -11,7 +11,10 @@ pixel for pixel.
 GAME is a built kolvex, COUNTER_LIBRARY the gl_frame_counter library beside the benchmarks
 (bench/tools/gl_frame_counter.cpp); the window sizes default to 480x320 and 1280x720. The runs
 use the road test's seed, the offscreen video driver, the dummy audio driver and fresh data
-folders under OUT_FOLDER, where the shots stay (OUT_FOLDER/WxH/road1/01-title.png...).
+folders under OUT_FOLDER, where the shots stay (OUT_FOLDER/WxH/road1/01-title.png...): give each
+run a folder of its own, since a replay played over the saves a run left goes elsewhere. With
+KVX_GL_DRAW_LOG=NAME each replay logs its shot frames' draws to NAME beside its shots; with
+KVX_EXTERNAL_DISPLAY=WxH the figures are the second display's frame.
 """
 import os
 import subprocess
@@ -53,10 +56,17 @@ def play(game, counter, out, size):
             "KVX_LIBRARY_DIR": os.path.join(home, "lib"), "KVX_CLOUD_DIR": os.path.join(home, "cloud"),
             "KVX_DOCUMENTS_DIR": os.path.join(home, "docs"),
         })
+        if env.get("KVX_GL_DRAW_LOG"):
+            # Each replay's draws beside its shots, not one file the next replay writes over.
+            env["KVX_GL_DRAW_LOG"] = os.path.join(folder, os.path.basename(env["KVX_GL_DRAW_LOG"]))
         subprocess.run([os.path.abspath(game)], cwd=folder, env=env, timeout=900, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         with open(counts) as f:
-            shots = [line.split() for line in f if line.split()[-1] == "1"]
+            frames = [line.split() for line in f if line.split()]
+        # With a second display the shot is read in the turn of the window that draws nothing,
+        # after the display's own: the display's frame is the one before.
+        shots = [frames[i - 1] if frame[1] == "0" and i > 0 else frame
+                 for i, frame in enumerate(frames) if frame[-1] == "1"]
         for name, frame in zip(shot_names(os.path.join(fixtures, "road", replay)), shots):
             draws, binds, actives, programs = (int(v) for v in frame[1:5])
             rows.append((size, leg, name, draws, binds + actives, programs))

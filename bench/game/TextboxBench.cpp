@@ -11,6 +11,7 @@
 
 #include "foundation/KFEnvironment.h"
 #include "game/GameBenchScope.h"
+#include "game/GameBenchSupport.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapViewController.h"
@@ -54,6 +55,9 @@ void textboxFrame(benchmark::State& state, float letterDuration) {
     }
     setRenderWidth(240);
     setRenderHeight(160);
+    // The frame's own place in the window, not what the benchmark before left: a picture the
+    // scroll view's box cuts merges or not by where it lands on the window's pixels.
+    setGameBenchScreenProjection(240, 160);
     TileMapViewController* game = new TileMapViewController(KFString("MapScreen.kinterface"));
     game->view()->setSize(240, 160);
     game->setPresentationView(game->view());

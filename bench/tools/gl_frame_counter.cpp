@@ -5,7 +5,8 @@
 // 1 when the frame was read back (a screenshot) before its swap. scripts/measure_scene_draws.py
 // reads the shot frames of the road's replays. With KVX_GL_DRAW_LOG naming a file, each shot
 // frame's draws are written there too, one line a draw: the texture bound to unit 0 (its name
-// and size), the primitive and the vertex count, to tell what breaks a scene's batches.
+// and size), the primitive and the vertex count, to tell what breaks a scene's batches (the swap
+// before's when the shot's drew nothing, as the second display's turns go).
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -28,6 +29,10 @@ GLenum activeUnit = GL_TEXTURE0;
 GLuint boundTexture = 0;
 std::map<GLuint, std::pair<int, int>> textureSizes;
 std::string frameDraws;
+// The swap before's draws: with a second display the shot is read in the turn of the window that
+// draws nothing, after the display's own.
+std::string previousDraws;
+unsigned long previousFrame = 0;
 FILE* openNamed(const char* variable) {
     const char* path = std::getenv(variable);
     return path && *path ? std::fopen(path, "w") : nullptr;
@@ -99,10 +104,16 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
         std::fflush(file);
     }
     if (FILE* file = drawLog()) {
-        if (counts.shot) {
+        if (counts.shot && counts.draws == 0 && !previousDraws.empty()) {
+            std::fprintf(file, "frame %lu (the swap before the shot's, which drew nothing)\n%s", previousFrame,
+                         previousDraws.c_str());
+            std::fflush(file);
+        } else if (counts.shot) {
             std::fprintf(file, "frame %lu\n%s", frames, frameDraws.c_str());
             std::fflush(file);
         }
+        previousDraws.swap(frameDraws);
+        previousFrame = frames;
         frameDraws.clear();
     }
     frames++;

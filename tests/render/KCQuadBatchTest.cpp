@@ -3,6 +3,7 @@
 // had been drawn alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -54,6 +55,9 @@ protected:
         return track(makeTexturedQuad(x, y, w, h, u0, 0, u1, 1));
     }
     KCVertexBuffer* solid(float x, float y, float w, float h) { return track(makeSolidQuad(x, y, w, h)); }
+    // B of the clipping cases at (x, y): see AClippingBoxThatCutsNothingHeldBackKeepsTheBatch.
+    void drawClipped(int picture, float x, float y);
+    KCVertexBuffer* rowOfThree = nullptr;
     // A program for textured quads that paints them blue, whatever they sample.
     KCShader* blueProgram() {
         KCShader* shader = KCShader::buildShader(0x11, KCShaderBuiltInSources::sourceNamed("kvx_0011_v.shader"),
@@ -189,8 +193,9 @@ TEST_F(QuadBatch, EveryChangeTheHeldBackQuadsDependOnDrawsThemFirst) {
         {"texture", [](QuadBatch& t) { bindTexture(t.plain, 0); }, kRed, kWhite, kWhite, 0, 0, kClear, 2, true},
         {"blend", [](QuadBatch&) { setBlendFunction(KCBlendSourceZero, KCBlendDestinationOne); }, kRed, kRed,
          kClear, 0, 0, kClear, 2, true},
+        // B, cut by the box, is trimmed to it (see the clipping cases below): no box to draw A under.
         {"scissor", [](QuadBatch&) { setScissorRect(true, 30, 30, 100, 100); }, kRed, kRed, kGreen, 25, 35,
-         kClear, 2, true},
+         kClear, 1, true},
         {"depth", [](QuadBatch&) { setDepthTest(true, 0); }, kRed, kRed, kClear, 0, 0, kClear, 2, true},
         {"stencil", [](QuadBatch&) { beginStencilMask(); }, kRed, kRed, kClear, 0, 0, kClear, 2, true},
         {"view", [&](QuadBatch&) { setViewMatrix(view); }, kRed, kRed, kClear, 125, 25, kGreen, 2, true},
@@ -242,33 +247,91 @@ TEST_F(QuadBatch, EveryChangeTheHeldBackQuadsDependOnDrawsThemFirst) {
 }
 
 // A clipping box set and put back around quads it cuts nothing of changes no pixel of them, so
-// the batch goes on through both changes, whatever box the quads before were drawn in; a quad the
-// box cuts is drawn under it, with the quads before it when the box cuts nothing of them, else
-// after them. Red A (10..30) is drawn, the box set, green B drawn, another box set around red C
-// (50..60), C drawn and the draws finished under that box; on the screen and in a target, the
-// same pixels as every quad drawn alone (in a target its rows are its own: the box, set in them,
-// holds what it holds on the screen). And on a screen whose viewport was set directly, twice the
-// render size, as a main loop sets its own: the boxes stay in the window's pixels while the
-// quads land twice as far, so the device must place them through the context's own viewport,
-// whatever target was bound before.
+// the batch goes on through both changes, whatever box the quads before were drawn in. A quad
+// along the window's axes that a box cuts is trimmed to the box, its texture coordinates with
+// it, and needs no box either, while no pixel centre it keeps samples near a texel's edge, where
+// the last bit of an interpolated coordinate picks the texel; a quad wholly outside its box is
+// dropped. Any other the box cuts (turned, sampled smoothly, a texel's edge on a pixel centre)
+// is drawn under its box, with the quads before it when the box cuts nothing of them, else
+// after them. Red A (10..30) is drawn, the box set, B drawn (green, or a white fill, a row of
+// three green quads, ...), another box set around red C (50..60), C drawn and the draws finished
+// under that box; on the screen and in a target, the same pixels as every quad drawn alone (in a
+// target its rows are its own: the box, set in them, holds what it holds on the screen). And on
+// a screen whose viewport was set directly, twice the render size, as a main loop sets its own:
+// the boxes stay in the window's pixels while the quads land twice as far, so the device must
+// place them through the context's own viewport, whatever target was bound before.
+enum ClippedPicture { Aligned, Fill, RowOfThree, Smooth, TexelEdgeOnACentre, Turned };
+
+void QuadBatch::drawClipped(int picture, float x, float y) {
+    pushWorldMatrix();
+    translateWorldMatrix(x, y, 0);
+    switch (picture) {
+    case Fill:
+        drawQuad(solid(0, 0, 20, 20));
+        break;
+    case RowOfThree:
+        drawVertexBuffer(rowOfThree, KCPrimitiveTriangles, 0, 18);
+        break;
+    case TexelEdgeOnACentre:
+        // Two texels over 21 pixels: the centre 10.5 pixels in lies on the edge between them.
+        drawQuad(textured(0, 0, 21, 20, 0, 1));
+        break;
+    case Turned: {
+        const float c = std::cos(0.5f), s = std::sin(0.5f);
+        const float turn[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        multiplyWorldMatrix(turn);
+        drawQuad(textured(0, 0, 20, 20, 0.5f, 1));
+        break;
+    }
+    default:
+        drawQuad(textured(0, 0, 20, 20, 0.5f, 1));
+    }
+    popWorldMatrix();
+}
+
 struct ClipCase {
     const char* clip;
     s32 box[4];
     float bx, by;
+    ClippedPicture picture;
     u32 draws;
 };
 
 TEST_F(QuadBatch, AClippingBoxThatCutsNothingHeldBackKeepsTheBatch) {
     const ClipCase cases[] = {
-        {"A and B inside the box", {5, 5, 50, 40}, 20, 20, 1},
-        {"A and B touching the box's edges", {10, 10, 30, 30}, 20, 20, 1},
-        {"box beyond the window", {-10, -10, 1000, 1000}, 20, 20, 1},
-        {"B cut by the box", {5, 5, 30, 30}, 20, 20, 2},
-        {"A outside the box", {32, 32, 22, 22}, 33, 33, 1},
-        {"B cut by the box, A outside it", {25, 25, 10, 10}, 20, 20, 3},
+        {"A and B inside the box", {5, 5, 50, 40}, 20, 20, Aligned, 1},
+        {"A and B touching the box's edges", {10, 10, 30, 30}, 20, 20, Aligned, 1},
+        {"box beyond the window", {-10, -10, 1000, 1000}, 20, 20, Aligned, 1},
+        {"B cut by the box, trimmed to it", {5, 5, 30, 30}, 20, 20, Aligned, 1},
+        {"A outside the box", {32, 32, 22, 22}, 33, 33, Aligned, 1},
+        {"B cut by the box, A outside it", {25, 25, 10, 10}, 20, 20, Aligned, 1},
+        {"B wholly outside the box", {0, 0, 15, 15}, 20, 20, Aligned, 1},
+        {"a fill cut by the box", {5, 5, 30, 30}, 20, 20, Fill, 1},
+        {"a row of quads, one inside, one cut, one outside", {5, 5, 30, 30}, 20, 20, RowOfThree, 1},
+        {"a smoothly sampled B cut by the box", {5, 5, 30, 30}, 20, 20, Smooth, 2},
+        {"a smoothly sampled B cut, A outside", {25, 25, 10, 10}, 20, 20, Smooth, 3},
+        {"a texel's edge on a pixel centre B keeps", {5, 5, 30, 30}, 20, 20, TexelEdgeOnACentre, 2},
+        {"a turned B cut by the box", {5, 5, 30, 30}, 20, 20, Turned, 2},
     };
     KCRenderTarget* target = track(createRenderTarget(GLTestContext::width, GLTestContext::height,
                                                       KCPixelFormatRGBA8888));
+    rowOfThree = track(createVertexBuffer(18, KCVertexFormatPosition | KCVertexFormatTexCoord0));
+    {
+        // Three 6 × 20 quads in triangles, as a label's glyphs come: inside the box, cut by it
+        // and outside it, at B's place.
+        std::vector<float> positions, coordinates;
+        for (float left : {0.0f, 10.0f, 17.0f}) {
+            const float corners[6][2] = {{0, 0}, {6, 0}, {0, 20}, {6, 0}, {6, 20}, {0, 20}};
+            for (const auto& corner : corners) {
+                positions.insert(positions.end(), {left + corner[0], corner[1], 0});
+                coordinates.insert(coordinates.end(), {0.5f + corner[0] / 12.0f, corner[1] / 20.0f});
+            }
+        }
+        lockVertexBuffer(rowOfThree);
+        setVertexBufferData(rowOfThree, 0, positions.data(), 18);
+        setVertexBufferData(rowOfThree, 4, coordinates.data(), 18);
+        unlockVertexBuffer(rowOfThree);
+    }
     enum Place { OnTheScreen, InATarget, UnderADoubledViewport };
     const char* const placeNames[] = {" on the screen", " in a target", " under a doubled viewport"};
     for (Place place : {OnTheScreen, InATarget, UnderADoubledViewport}) {
@@ -290,13 +353,14 @@ TEST_F(QuadBatch, AClippingBoxThatCutsNothingHeldBackKeepsTheBatch) {
                     setProjectionMatrix(projection);
                 }
                 dynamic_cast<KCRenderDevice_OpenGL*>(KCRenderDevice::sharedDevice())->setMergesDraws(merged);
+                pair->setFilter(row.picture == Smooth ? KCTextureFilterLinear : KCTextureFilterNearest);
                 setClearColor(0, 0, 0, 0);
                 clearBuffers(KCClearColor);
                 bindTexture(pair, 0);
                 kcglResetCallCounts();
                 drawQuad(textured(10, 10, 20, 20, 0, 0.5f));
                 setScissorRect(true, row.box[0], row.box[1], row.box[2], row.box[3]);
-                drawQuad(textured(row.bx, row.by, 20, 20, 0.5f, 1));
+                drawClipped(row.picture, row.bx, row.by);
                 setScissorRect(true, 45, 45, 20, 20);
                 drawQuad(textured(50, 50, 10, 10, 0, 0.5f));
                 finishPendingDraws();
@@ -317,6 +381,7 @@ TEST_F(QuadBatch, AClippingBoxThatCutsNothingHeldBackKeepsTheBatch) {
                 EXPECT_TRUE(shown[i] == mergedShown[i]) << cases[i].clip << placeNames[place];
         }
     }
+    pair->setFilter(KCTextureFilterNearest);
     setRenderTarget(nullptr);
     dynamic_cast<KCRenderDevice_OpenGL*>(KCRenderDevice::sharedDevice())->setMergesDraws(true);
     resetDevice();
