@@ -16,6 +16,7 @@
 #include "graphics/KGDecodedImageCache.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGImageDecoder.h"
+#include "graphics/KGPictureUploads.h"
 #include "graphics/KGTextureAtlas.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCTexture.h"
@@ -413,6 +414,11 @@ bool KGTexture::loadPicture(const KFString& path, bool isResource) {
         releaseDeviceTexture();
         setPixels(image.pixels, image.bufferWidth, image.bufferHeight, format, KFMakeRect(0, 0, 0, 0));
         applyWrap();
+        u32 rowBytes = image.bufferWidth * KCTexture::bytesPerPixel(format);
+        if (mDeviceTexture && rowBytes > 0) {
+            KGPictureUploads::sharedUploads()->pictureUploaded(path, image.pixels, rowBytes, image.bufferHeight,
+                                                               rowBytes);
+        }
     }
     mOpaque.store(opaque, std::memory_order_relaxed);
     free(image.pixels);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/KGPictureUploads.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCTexture.h"
@@ -221,10 +222,12 @@ void KGTextureAtlas::upload(Page& page) {
     if (!page.texture) {
         page.texture.resetAdopting(KGTexture::residentTextureWithPixels(page.pixels, side, side, 1.0f));
         mUploadedBytes += u64(mPageSide) * mPageSide * sizeof(u32);
+        tellPicturesSent(page, 0, 0, mPageSide, mPageSide);
     } else if (!page.texture->deviceTexture()) {
         page.texture->setPixels(page.pixels, mPageSide, mPageSide, kPagePixelFormat,
                                 KFMakeRect(0.0f, 0.0f, side, side));
         mUploadedBytes += u64(mPageSide) * mPageSide * sizeof(u32);
+        tellPicturesSent(page, 0, 0, mPageSide, mPageSide);
     } else {
         uploadChangedRectangle(page);
     }
@@ -251,6 +254,24 @@ void KGTextureAtlas::uploadChangedRectangle(Page& page) {
     page.texture->deviceTexture()->setImageRegion(left, top, width, height, kPagePixelFormat,
                                                   mScratch.data());
     mUploadedBytes += u64(width) * height * sizeof(u32);
+    tellPicturesSent(page, left, top, right, bottom);
+}
+
+// Every named picture the rectangle sent reaches, whole or in part, went to the device again.
+void KGTextureAtlas::tellPicturesSent(const Page& page, u32 left, u32 top, u32 right, u32 bottom) const {
+    KGPictureUploads* uploads = KGPictureUploads::sharedUploads();
+    if (!uploads->isCounting()) {
+        return;
+    }
+    u32 index = u32(&page - mPages.data());
+    for (const auto& named : mNamed) {
+        const Region& r = named.second;
+        if (r.page != index || r.x + r.width <= left || r.x >= right || r.y + r.height <= top || r.y >= bottom) {
+            continue;
+        }
+        uploads->pictureUploaded(KFString(named.first.c_str()), page.pixels + size_t(r.y) * mPageSide + r.x,
+                                 r.width * u32(sizeof(u32)), r.height, mPageSide * u32(sizeof(u32)));
+    }
 }
 
 const u32* KGTextureAtlas::pagePixels(u32 page) const {

@@ -106,6 +106,7 @@ private:
     void markChanged(Page& page, u32 left, u32 top, u32 right, u32 bottom) const;
     void upload(Page& page);
     void uploadChangedRectangle(Page& page);
+    void tellPicturesSent(const Page& page, u32 left, u32 top, u32 right, u32 bottom) const;
 
     std::vector<Page> mPages;
     u32 mPageSide;

@@ -5,11 +5,13 @@
 // opened from it; the village and the world map again. Each map is shown for three seconds of
 // frames at 1/60 s, the textures' clock stepped with the frames. Counted along the whole
 // stretch (one iteration): the picture files read again (`repeated_decodes`: a picture whose
-// pixels the process had read already). How many files are read at all, and the uploads, follow
-// what earlier benchmarks left loaded (a picture still held is not read), so they are not
-// reported.
+// pixels the process had read already), and the pictures sent to the device again with the pixels
+// they had been sent with (`repeated_uploads`, KGPictureUploads). How many files are read and
+// sent at all follows what earlier benchmarks left loaded (a picture still held is neither), so
+// that is not reported.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -25,6 +27,7 @@
 #include "game/flow/SecondaryViewController.h"
 #include "game/world/Map.h"
 #include "graphics/KGImageDecoder.h"
+#include "graphics/KGPictureUploads.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 
@@ -50,6 +53,12 @@ void countDecode(const KFString& path) {
     gPictures.insert(path.cString());
 }
 
+// Which pictures went up again unchanged, for whoever reads a bound that failed.
+void reportRepeatedUploads(KGPictureUploads* uploads) {
+    for (const std::string& file : uploads->repeatedFiles())
+        fprintf(stderr, "uploaded again with the pixels it had: %s\n", file.c_str());
+}
+
 struct Stretch {
     GameViewController* game = nullptr;
     SecondaryViewController* secondary = nullptr;
@@ -69,8 +78,18 @@ struct Stretch {
         return open("DerwentVillage", nullptr);
     }
 
-    // Opens the map and shows it until its transition has ended and the frames have run.
+    // Opens the map and shows it for its frames after its transition.
     bool open(const char* name, const char* entrance) {
+        if (!openUntilShown(name, entrance))
+            return false;
+        for (int i = 1; i < kFramesShown; i++)
+            frame();
+        return true;
+    }
+
+    // Opens the map and runs the frames of its opening: until its transition has ended and the
+    // map is drawn once.
+    bool openUntilShown(const char* name, const char* entrance) {
         Map* map = new Map(KFString(name));
         if (entrance) {
             game->opening()->openMap(map, KFString(entrance),
@@ -85,8 +104,7 @@ struct Stretch {
             return false;
         for (int i = 0; i < 600 && game->transitions()->transition(); i++)
             frame();
-        for (int i = 0; i < kFramesShown; i++)
-            frame();
+        frame();
         return !game->transitions()->transition();
     }
 
@@ -127,20 +145,30 @@ struct Stretch {
     }
 };
 
-} // namespace
-
-static void PicturesReadAlongTheVillageAndTheWorldMap(benchmark::State& state) {
-    GameBenchScope scope;
+// The game's frame and budget, the textures' clock stepped; false, with the benchmark skipped,
+// without a context to draw in.
+bool underTheGameBudget(benchmark::State& state, GameBenchScope& scope) {
     if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
-        return;
+        return false;
     }
     setGameBenchScreenProjection(float(kBudgetFrameWidth), float(kBudgetFrameHeight));
     KGTexture::setMemoryLimit(kGameTextureBudget);
     KGTexture::setClock(steppedClock);
+    return true;
+}
+
+} // namespace
+
+static void PicturesReadAlongTheVillageAndTheWorldMap(benchmark::State& state) {
+    GameBenchScope scope;
+    if (!underTheGameBudget(state, scope))
+        return;
     gDecodes = 0;
     gPictures.clear();
     KGImageDecoder::setFileObserver(countDecode);
+    KGPictureUploads* uploads = KGPictureUploads::sharedUploads();
+    uploads->start();
     bool played = true;
     for (auto _ : state) {
         Stretch stretch;
@@ -149,10 +177,48 @@ static void PicturesReadAlongTheVillageAndTheWorldMap(benchmark::State& state) {
     }
     KGImageDecoder::setFileObserver(nullptr);
     KGTexture::setClock(nullptr);
+    uploads->stop();
     if (!played) {
         state.SkipWithError("a map did not open");
         return;
     }
     state.counters["repeated_decodes"] = double(gDecodes - gPictures.size());
+    state.counters["repeated_uploads"] = double(uploads->repeatedUploadCount());
+    reportRepeatedUploads(uploads);
 }
 BENCHMARK(PicturesReadAlongTheVillageAndTheWorldMap)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The world map opened from the village as the road first comes to it, and again after the village
+// was shown and covered for five seconds (the world map's pictures not drawn meanwhile): the
+// pictures sent to the device with the pixels they had last been sent with (`repeated_uploads`),
+// counted from each opening to its first frame drawn, against every picture uploaded since the
+// first opening began.
+static void PicturesUploadedAsTheWorldMapOpens(benchmark::State& state) {
+    GameBenchScope scope;
+    if (!underTheGameBudget(state, scope))
+        return;
+    KGPictureUploads* uploads = KGPictureUploads::sharedUploads();
+    u32 repeated = 0;
+    bool played = true;
+    for (auto _ : state) {
+        Stretch stretch;
+        played = stretch.start();
+        uploads->start();
+        for (int opening = 0; opening < 2 && played; opening++) {
+            if (opening > 0)
+                played = stretch.open("DerwentVillage", nullptr) && stretch.cover(300);
+            u32 before = uploads->repeatedUploadCount();
+            played = played && stretch.openUntilShown("WorldMap.ktilemap", "village");
+            repeated += uploads->repeatedUploadCount() - before;
+        }
+        uploads->stop();
+    }
+    KGTexture::setClock(nullptr);
+    if (!played) {
+        state.SkipWithError("a map did not open");
+        return;
+    }
+    state.counters["repeated_uploads"] = double(repeated);
+    reportRepeatedUploads(uploads);
+}
+BENCHMARK(PicturesUploadedAsTheWorldMapOpens)->Iterations(1)->Unit(benchmark::kMillisecond);

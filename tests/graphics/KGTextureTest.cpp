@@ -798,16 +798,7 @@ class KGTextureSharedPageTest : public KGTextureTest {
 protected:
     void SetUp() override {
         KGTextureTest::SetUp();
-        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-        KFString images((std::string(KVX_FIXTURE_DIR) + "/graphics/images").c_str());
-        KFArray paths = environment->searchPaths();
-        bool listed = false;
-        for (u32 i = 0; i < paths.count(); i++) {
-            listed = listed || static_cast<KFString*>(paths.objectAtIndex(i))->isEqualToString(images);
-        }
-        if (!listed) {
-            environment->addSearchPath(images);
-        }
+        listFixtureImagesAmongSearchPaths();
         KGGlyphAtlas::forgetSharedAtlases();
     }
     void TearDown() override {

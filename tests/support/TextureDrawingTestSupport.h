@@ -2,6 +2,10 @@
 // Draws a whole texture as views do, onto the screen the test reads back: bound, its quad filled
 // by the texture itself (so the texture's own placement and coordinates are what is checked),
 // drawn once as a strip.
+#include <string>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFEnvironment.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCRenderDevice.h"
@@ -21,4 +25,19 @@ inline void drawTextureQuad(KGTexture* texture, float x, float y, float width, f
     unlockVertexBuffer(quad);
     drawVertexBuffer(quad, KCPrimitiveTriangleStrip, 0, 4);
     quad->release();
+}
+
+// The graphics fixtures' pictures found by their plain names, as the game's resources are: their
+// folder is added to the search paths once.
+inline void listFixtureImagesAmongSearchPaths() {
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFString images((std::string(KVX_FIXTURE_DIR) + "/graphics/images").c_str());
+    KFArray paths = environment->searchPaths();
+    bool listed = false;
+    for (u32 i = 0; i < paths.count(); i++) {
+        listed = listed || static_cast<KFString*>(paths.objectAtIndex(i))->isEqualToString(images);
+    }
+    if (!listed) {
+        environment->addSearchPath(images);
+    }
 }
