@@ -212,7 +212,7 @@ std::string resourceFolderProblem(const std::string& directory, const char* cons
     if (!platform->canListDirectory(KFString(directory.c_str()))) {
         return "the folder cannot be read";
     }
-    if (platform->contentsOfDirectory(KFString(directory.c_str())).count() == 0) {
+    if (platform->contentsOfDirectory(KFString(directory.c_str()))->count() == 0) {
         return "the folder is empty";
     }
     // A part that cannot be read would otherwise pass for one that lacks the files.

@@ -9,6 +9,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFMutableData.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "foundation/KFString.h"
 
@@ -49,9 +50,9 @@ void quicksortRange(KFArray& array, KFCompareFunction compare, s32 low, s32 high
     }
 }
 
-// The elements of `array`, in order, that `other` contains (or, with `found` false, lacks).
-KFArray elementsFoundIn(const KFArray& array, const KFArray& other, bool found) {
-    KFArray result;
+// Adds to `result` the elements of `array`, in order, that `other` contains (or, with `found`
+// false, lacks). The caller owns the result, so the derived array is built in place.
+void addElementsFoundIn(KFArray& result, const KFArray& array, const KFArray& other, bool found) {
     u32 n = array.count();
     for (u32 i = 0; i < n; i++) {
         KFObject* element = array.objectAtIndex(i);
@@ -59,7 +60,6 @@ KFArray elementsFoundIn(const KFArray& array, const KFArray& other, bool found) 
             result.addObject(element);
         }
     }
-    return result;
 }
 
 } // namespace
@@ -223,7 +223,9 @@ KFString KFArray::componentsJoinedByString(const KFString& separator) const {
 }
 
 KFArray KFArray::arrayByIntersectingWithArray(const KFArray& other) const {
-    return elementsFoundIn(*this, other, true);
+    KFArray result;
+    addElementsFoundIn(result, *this, other, true);
+    return result;
 }
 
 KFArray KFArray::unionWithArray(const KFArray& other) const {
@@ -234,7 +236,9 @@ KFArray KFArray::unionWithArray(const KFArray& other) const {
 }
 
 KFArray KFArray::arrayByRemovingObjectsInArray(const KFArray& other) const {
-    return elementsFoundIn(*this, other, false);
+    KFArray result;
+    addElementsFoundIn(result, *this, other, false);
+    return result;
 }
 
 void KFArray::addObject(KFObject* object) {
@@ -331,11 +335,11 @@ void KFArray::removeObjectAtIndex(u32 index) {
 void KFArray::removeObjectsInArray(const KFArray& other) {
     // Hold the other's elements while removing: it may share this buffer, and an element
     // removed here may have been kept alive only by it.
-    KFArray pending(other.count());
-    pending.addObjectsFromArray(other, false);
-    u32 n = pending.count();
+    auto pending = KFRef<KFArray>::adopt(new KFArray(other.count()));
+    pending->addObjectsFromArray(other, false);
+    u32 n = pending->count();
     for (u32 i = 0; i < n; i++) {
-        removeObject(pending.elements()[i]);
+        removeObject(pending->elements()[i]);
     }
 }
 

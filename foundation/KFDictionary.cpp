@@ -383,17 +383,17 @@ void KFDictionary::removeAllObjects() {
 
 void KFDictionary::removeEmptyObjects() {
     Table* t = table();
-    KFArray emptyKeys;
+    auto emptyKeys = KFRef<KFArray>::adopt(new KFArray());
     for (u32 b = 0; b < t->bucketCount; b++) {
         for (Entry* e = t->buckets[b]; e; e = e->next) {
             if (isEmptyValue(e->value)) {
-                emptyKeys.addObject(e->key);
+                emptyKeys->addObject(e->key);
             }
         }
     }
-    u32 n = emptyKeys.count();
+    u32 n = emptyKeys->count();
     for (u32 i = 0; i < n; i++) {
-        removeObjectForKey(emptyKeys.objectAtIndex(i));
+        removeObjectForKey(emptyKeys->objectAtIndex(i));
     }
     mCursorBucket = -1;
     mCursorEntry = nullptr;

@@ -79,9 +79,9 @@ KFString searchRecursively(const KFString& directory, const KFString& name, u32 
     if (platform->itemExists(candidate, nullptr)) {
         return candidate;
     }
-    KFArray subdirectories = platform->subdirectoriesOfDirectory(directory);
-    for (u32 i = 0; i < subdirectories.count(); i++) {
-        KFString* entry = (KFString*)subdirectories.objectAtIndex(i);
+    KFRef<KFArray> subdirectories = platform->subdirectoriesOfDirectory(directory);
+    for (u32 i = 0; i < subdirectories->count(); i++) {
+        KFString* entry = (KFString*)subdirectories->objectAtIndex(i);
         if (entry->byteLength() == 0 || entry->cString()[0] == '.') {
             continue;
         }
@@ -148,11 +148,11 @@ KFArray KFEnvironment::searchPaths() const {
     return mSearchPaths;
 }
 
-KFArray KFEnvironment::searchPathSnapshot() const {
+KFRef<KFArray> KFEnvironment::searchPathSnapshot() const {
     std::lock_guard<std::mutex> guard(mLock);
-    KFArray snapshot(mSearchPaths.count());
+    auto snapshot = KFRef<KFArray>::adopt(new KFArray(mSearchPaths.count()));
     for (u32 i = 0; i < mSearchPaths.count(); i++) {
-        snapshot.addObject(KFStringCopy::privateCopy(*(KFString*)mSearchPaths.objectAtIndex(i)));
+        snapshot->addObject(KFStringCopy::privateCopy(*(KFString*)mSearchPaths.objectAtIndex(i)));
     }
     return snapshot;
 }
@@ -242,11 +242,11 @@ const char* const KFEnvironment::kGamePart = "game";
 const char* const KFEnvironment::kEnginePart = "engine";
 
 KFString KFEnvironment::resolveUncached(const KFString& key) {
-    KFArray paths = searchPathSnapshot();
+    KFRef<KFArray> paths = searchPathSnapshot();
     KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
     KFString scaledName = scaledResourceName(key, contentScale());
-    for (u32 i = 0; i < paths.count(); i++) {
-        KFString directory = *(KFString*)paths.objectAtIndex(i);
+    for (u32 i = 0; i < paths->count(); i++) {
+        KFString directory = *(KFString*)paths->objectAtIndex(i);
         bool recursive = directory.hasSuffix("**");
         if (recursive) {
             directory = directory.substringToIndex(directory.length() - 2);

@@ -88,7 +88,7 @@ private:
     };
 
     KFString resolveUncached(const KFString& key);
-    KFArray searchPathSnapshot() const;
+    KFRef<KFArray> searchPathSnapshot() const;
     // Under the lock.
     void remember(const std::string& key, const KFString& result, bool found);
     void forgetResolutions();

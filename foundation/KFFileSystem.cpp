@@ -717,19 +717,19 @@ void KFFileSystem::tellFailure(const KFString& path, u32 errorCode, bool write, 
     if (reportable && !write && !rememberFailedResource(path)) {
         told.clear();
     }
-    KFDictionary information;
+    auto information = KFRef<KFDictionary>::adopt(new KFDictionary());
     if (write) {
-        information.setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber((int)requiredSpace)), "requiredSpace");
+        information->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber((int)requiredSpace)), "requiredSpace");
     }
     bool callerRegistered = false;
     for (KFFileSystemListener* listener : told) {
         callerRegistered = callerRegistered || listener == callerListener;
         if (reportable) {
-            listener->fileSystemError(this, path, errorCode, write, &information);
+            listener->fileSystemError(this, path, errorCode, write, information.get());
         }
     }
     if (callerListener && !callerRegistered && (reportable || alwaysTellCaller)) {
-        callerListener->fileSystemError(this, path, errorCode, write, &information);
+        callerListener->fileSystemError(this, path, errorCode, write, information.get());
     }
 }
 

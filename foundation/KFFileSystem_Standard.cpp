@@ -170,7 +170,7 @@ double KFFileSystem_Standard::backendLastModifiedTime(const KFString& path) {
 }
 
 KFArray KFFileSystem_Standard::backendContentsOfDirectory(const KFString& path) {
-    return KFPlatform::sharedPlatform()->contentsOfDirectory(path);
+    return *KFPlatform::sharedPlatform()->contentsOfDirectory(path);
 }
 
 bool KFFileSystem_Standard::backendCreateDirectory(const KFString& path, bool withIntermediateDirectories) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/KFScratchBytes.h"
 #include "foundation/KFString.h"
 
 KFMutableData::KFMutableData(u32 capacity) : mGrowthMode(KFDataGrowthExact), mGrowthIncrement(0) {
@@ -94,8 +95,8 @@ void KFMutableData::appendBytes(const void* source, u32 offset, u32 count) {
     const u8* from = static_cast<const u8*>(source) + offset;
     u32 start = mLength;
     if (start + count > mCapacity && isInside(from, mBytes, mCapacity)) {
-        KFData snapshot(from, count);
-        appendBytes(snapshot.bytes(), 0, snapshot.bytes() ? count : 0);
+        KFScratchBytes snapshot = KFScratchBytesCopy(from, count);
+        appendBytes(snapshot.get(), 0, snapshot ? count : 0);
         return;
     }
     if (!reserve(&mBytes, &mCapacity, &mFreeWhenDone, start + count, mGrowthMode, mGrowthIncrement)) {
@@ -111,8 +112,9 @@ void KFMutableData::appendData(const KFData* data) {
     }
     if (data == this) {
         // Growing may move our own storage, which is also the source.
-        KFData snapshot(data->bytes(), data->length());
-        appendBytes(snapshot.bytes(), 0, snapshot.length());
+        u32 length = data->length();
+        KFScratchBytes snapshot = KFScratchBytesCopy(data->bytes(), length);
+        appendBytes(snapshot.get(), 0, snapshot ? length : 0);
         return;
     }
     appendBytes(data->bytes(), 0, data->length());
@@ -124,9 +126,9 @@ void KFMutableData::replaceBytes(const void* source, KFRange range) {
     }
     u32 end = range.location + range.length;
     if (end > mCapacity && isInside(static_cast<const u8*>(source), mBytes, mCapacity)) {
-        KFData snapshot(source, range.length);
-        if (snapshot.bytes()) {
-            replaceBytes(snapshot.bytes(), range);
+        KFScratchBytes snapshot = KFScratchBytesCopy(source, range.length);
+        if (snapshot) {
+            replaceBytes(snapshot.get(), range);
         }
         return;
     }
@@ -150,9 +152,9 @@ void KFMutableData::replaceBytesInRange(KFRange range, const void* source, u32 c
         // The source may lie inside our own storage, which growing can move.
         const u8* from = static_cast<const u8*>(source);
         bool inside = from && from >= mBytes && from < mBytes + mCapacity;
-        KFData snapshot(inside ? from : nullptr, inside ? count : 0);
+        KFScratchBytes snapshot = KFScratchBytesCopy(inside ? from : nullptr, inside ? count : 0);
         if (inside) {
-            from = static_cast<const u8*>(snapshot.bytes());
+            from = snapshot.get();
         }
         u32 oldLength = mLength;
         if (!setLength(oldLength + (count - removed))) {

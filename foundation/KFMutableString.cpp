@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/KFMutableData.h"
+#include "foundation/KFScratchBytes.h"
 
 KFMutableString::KFMutableString() {}
 
@@ -55,8 +56,9 @@ void KFMutableString::appendString(const KFString& other) {
     u32 oldLength = mBytes->length();
     // The zero byte goes and the other text arrives with its own; when the other string
     // is this one, growing would move the source, so the bytes travel through a copy.
-    KFData snapshot(other.cString(), other.cString() == cString() ? count + 1 : 0);
-    const void* source = snapshot.length() ? snapshot.bytes() : other.cString();
+    bool itself = other.cString() == cString();
+    KFScratchBytes snapshot = KFScratchBytesCopy(itself ? other.cString() : nullptr, itself ? count + 1 : 0);
+    const void* source = snapshot ? static_cast<const void*>(snapshot.get()) : other.cString();
     mBytes->setLength(oldLength - 1);
     mBytes->appendBytes(source, 0, count + 1);
     if (mBytes->length() != oldLength + count) {

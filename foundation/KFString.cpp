@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFMutableData.h"
+#include "foundation/KFScratchBytes.h"
 #include "foundation/KFUnicode.h"
 
 // ---------------------------------------------------------------------------------------
@@ -123,12 +125,13 @@ KFString::KFString(const wchar_t* wideString)
         return;
     }
     u32 unitCount = wideToUTF16(wideString, static_cast<u32>(count), nullptr);
-    KFMutableData units(static_cast<u32>((unitCount + 1) * sizeof(u16)));
-    if (!units.bytes() || !units.setLength(units.capacity())) {
+    KFScratchBytes units = KFScratchBytesCopy(nullptr, static_cast<u32>((unitCount + 1) * sizeof(u16)));
+    if (!units) {
         return;
     }
-    wideToUTF16(wideString, static_cast<u32>(count), static_cast<u16*>(units.bytes()));
-    adoptUTF16(static_cast<const u16*>(units.bytes()), unitCount);
+    u16* converted = reinterpret_cast<u16*>(units.get());
+    wideToUTF16(wideString, static_cast<u32>(count), converted);
+    adoptUTF16(converted, unitCount);
 }
 
 KFString::KFString(const void* bytes, u32 length, u32 encoding)
@@ -139,8 +142,8 @@ KFString::KFString(const void* bytes, u32 length, u32 encoding)
     if (encoding == KFStringEncodingUTF16) {
         // The units may be unaligned in the caller's memory, so they travel through a copy.
         u32 count = length / 2;
-        KFMutableData units(bytes, count * 2);
-        adoptUTF16(static_cast<const u16*>(units.bytes()), units.bytes() ? count : 0);
+        KFScratchBytes units = KFScratchBytesCopy(bytes, count * 2);
+        adoptUTF16(reinterpret_cast<const u16*>(units.get()), units ? count : 0);
         return;
     }
     mBytes = newByteBuffer(bytes, length);
@@ -159,7 +162,8 @@ KFString::KFString(char* buffer, u32 length, u32 encoding, bool freeWhenDone)
         // The buffer has room for the zero unit after the units, as the caller promised.
         buffer[count * 2] = 0;
         buffer[count * 2 + 1] = 0;
-        KFMutableData units(buffer, count * 2 + 2, freeWhenDone);
+        // The units are copied into the cache: the caller's buffer is done with here.
+        KFScratchBytes owned(freeWhenDone ? reinterpret_cast<u8*>(buffer) : nullptr, free);
         adoptUTF16(reinterpret_cast<const u16*>(buffer), count);
         return;
     }
@@ -550,7 +554,8 @@ KFString KFString::stringByReplacingOccurrencesOfString(const KFString& target,
     if (needleCount == 0 || count < needleCount) {
         return KFString(text, count, encoding);
     }
-    KFMutableData output(count + 1);
+    std::vector<u8> output;
+    output.reserve(count + 1);
     const u8* with = reinterpret_cast<const u8*>(replacement.cString());
     u32 withCount = replacement.byteLength();
     u32 copiedUpTo = 0;
@@ -561,13 +566,13 @@ KFString KFString::stringByReplacingOccurrencesOfString(const KFString& target,
             break;
         }
         u32 at = static_cast<u32>(static_cast<const u8*>(hit) - text);
-        output.appendBytes(text, copiedUpTo, at - copiedUpTo);
-        output.appendBytes(with, 0, withCount);
+        output.insert(output.end(), text + copiedUpTo, text + at);
+        output.insert(output.end(), with, with + withCount);
         position = at + needleCount;
         copiedUpTo = position;
     }
-    output.appendBytes(text, copiedUpTo, count - copiedUpTo);
-    return KFString(output.bytes(), output.length(), encoding);
+    output.insert(output.end(), text + copiedUpTo, text + count);
+    return KFString(output.data(), u32(output.size()), encoding);
 }
 
 // The separator search works in units, so UTF-8 text splits on characters; empty
@@ -669,8 +674,8 @@ KFString KFString::mapCase(bool upper) const {
     }
     buildUTF16Cache();
     u32 count = cacheUnitCount(mUTF16);
-    KFMutableData units(mUTF16 ? mUTF16->bytes() : nullptr, count * 2);
-    u16* mapped = static_cast<u16*>(units.bytes());
+    KFScratchBytes units = KFScratchBytesCopy(mUTF16 ? mUTF16->bytes() : nullptr, count * 2);
+    u16* mapped = reinterpret_cast<u16*>(units.get());
     for (u32 i = 0; mapped && i < count; ++i) {
         mapped[i] = upper ? uppercaseUnit(mapped[i]) : lowercaseUnit(mapped[i]);
     }

@@ -93,8 +93,9 @@ bool KFThread::isRegistered() const {
 
 void KFThread::reapThreads() {
     // The copy keeps the reaped threads alive until the lock is dropped, so a thread's
-    // destructor never runs under the registry lock.
-    KFArray finished;
+    // destructor never runs under the registry lock. It is made only when a thread has
+    // finished: every start reaps first, and a start with nothing to reap costs nothing.
+    KFRef<KFArray> finished;
     withLock(registryMutex(), [&] {
         KFArray registered = registry().allObjects();
         u32 count = registered.count();
@@ -102,7 +103,10 @@ void KFThread::reapThreads() {
             KFThread* thread = static_cast<KFThread*>(registered.objectAtIndex(i));
             if (thread->mCore && !thread->mCore->isRunning()) {
                 thread->mCore->join();
-                finished.addObject(thread);
+                if (!finished) {
+                    finished = KFRef<KFArray>::adopt(new KFArray());
+                }
+                finished->addObject(thread);
                 registry().removeObject(thread);
             }
         }

@@ -133,12 +133,12 @@ KFString KGFont::cacheKey(const KFString& name, float pointSize) {
     return KFString::stringWithFormat("%s_%g", name.isNull() ? "" : name.cString(), double(pointSize));
 }
 
-KFArray KGFont::cachedFontKeys() {
+KFRef<KFArray> KGFont::cachedFontKeys() {
     Lock lock;
     KFArray keys = fontCache()->allKeys();
-    KFArray copies;
+    auto copies = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; i < keys.count(); i++)
-        copies.addObject(KFStringCopy::privateCopy(*static_cast<KFString*>(keys.objectAtIndex(i))));
+        copies->addObject(KFStringCopy::privateCopy(*static_cast<KFString*>(keys.objectAtIndex(i))));
     return copies;
 }
 

@@ -38,7 +38,7 @@ public:
     // The cache's key for a name and size: "name_size" with the size in its shortest form.
     static KFString cacheKey(const KFString& name, float pointSize);
     // The keys of the fonts cached now, each a private copy.
-    static KFArray cachedFontKeys();
+    static KFRef<KFArray> cachedFontKeys();
     // Drops from the cache every font whose key is not listed, so that the next request for its
     // name looks for its files again, as after the search paths changed. The default font stays
     // under its own key (not under a name it stood in for).

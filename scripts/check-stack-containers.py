@@ -24,7 +24,9 @@ CONTAINERS = ("KFArray", "KFDictionary", "KFSet", "KFData", "KFMutableData",
               "KFThreadSafeArray", "KFThreadSafeDictionary")
 # Operations whose interface returns a container by value: the archive operations every
 # serialisable class shares, the containers' own derived collections, and the listings the
-# environment, the file system, the views and the game's records publish.
+# environment, the file system, the views and the game's records publish. An entry "Class::name"
+# counts only in that class's own files (one class a file), where the bare name would also pass
+# another class's operation of the same name.
 VALUE_RESULTS = {
     "stateDictionary", "archiveDictionary",
     "allKeys", "allObjects", "arrayByIntersectingWithArray", "arrayByRemovingObjectsInArray",
@@ -39,11 +41,26 @@ VALUE_RESULTS = {
     "spriteDictionary",
     "scriptDictionaryAt",
     "scriptArrayAt",
+    # The listings of a folder, the keys and the screens, windows and controllers in play; a set's
+    # sum and difference.
+    "backendContentsOfDirectory",
+    "operator+",
+    "operator-",
+    "objectIDs",
+    "pressedKeys",
+    "keysForAction",
+    "KUMenu::items",
+    "allScreens",
+    "windowsOfScreen",
+    "allWindows",
+    "controllersForPlayer",
 }
 
 TYPE = "|".join(CONTAINERS)
 LOCAL = re.compile(r'^\s*(static\s+)?(?:const\s+)?(%s)\s+(\w+)\s*(\(|;|=|\{|\[)(.*)$' % TYPE)
-FUNCTION = re.compile(r'(?:^|[\s(])(?:const\s+)?(%s)\s+((?:\w+::)*~?(\w+))\s*\(' % TYPE)
+# An operator counts by its whole name ("operator+"), so a by-value sum is judged like any call.
+OPERATOR = r'operator\s*[-+*/^&|!<>=\[\]]+'
+FUNCTION = re.compile(r'(?:^|[\s(])(?:const\s+)?(%s)\s+((?:\w+::)*~?(%s|\w+))\s*\(' % (TYPE, OPERATOR))
 CALL = re.compile(r'\b(\w+)\s*\(')
 
 
@@ -90,7 +107,7 @@ def brace_kind(header, inside_code):
 
 def function_name(header):
     """The name of the function a body belongs to, from its header, or None."""
-    m = re.search(r'((?:\w+::)*~?\w+)\s*\([^()]*(?:\([^()]*\)[^()]*)*\)\s*(const)?\s*'
+    m = re.search(r'((?:\w+::)*~?(?:' + OPERATOR + r'|\w+))\s*\([^()]*(?:\([^()]*\)[^()]*)*\)\s*(const)?\s*'
                   r'(override|final|noexcept|\s)*(:[^{]*)?$', header.strip(), re.S)
     if not m:
         return None
@@ -146,23 +163,30 @@ def scan(path, text):
     return findings, bodies, raw
 
 
+def value_results_in(path):
+    """The names of VALUE_RESULTS that hold in one source: the bare ones and its own class's."""
+    owner = os.path.splitext(os.path.basename(path))[0]
+    return {n.split("::")[-1] for n in VALUE_RESULTS if "::" not in n or n.split("::")[0] == owner}
+
+
 def judge(path, text):
     """The problems of one source: (line, message)."""
     findings, bodies, raw = scan(path, text)
+    results = value_results_in(path)
     problems = []
     seen_byvalue = set()
     for number, kind, name, type_name, rest, function in findings:
         if kind == "byvalue":
-            if name in VALUE_RESULTS or name == type_name or (number, name) in seen_byvalue:
+            if name in results or name == type_name or (number, name) in seen_byvalue:
                 continue
             seen_byvalue.add((number, name))
             problems.append((number, "%s returns a %s by value; hand it out through a KFRef"
                              % (name, type_name)))
             continue
         calls = {c for c in CALL.findall(rest)}
-        if calls & VALUE_RESULTS:
+        if calls & results:
             continue
-        if function in VALUE_RESULTS and any(
+        if function in results and any(
                 start <= number and re.search(r'\breturn\s+%s\s*;' % re.escape(name), body)
                 for start, body in bodies.get(function, [])):
             continue

@@ -118,7 +118,7 @@ KFDictionary* conversionEntry(u32 keyCode) {
 }
 
 bool isKeyObserver(KUResponder* responder) {
-    KFArray observers = keyObservers();
+    KFArray observers = keyObserverSet().allObjects();
     for (u32 i = 0; i < observers.count(); i++) {
         if (static_cast<KFPointer*>(observers.objectAtIndex(i))->pointerValue() == responder) {
             return true;
@@ -130,7 +130,7 @@ bool isKeyObserver(KUResponder* responder) {
 // Calls `deliver` on every key observer other than `skip`. The walk goes over a snapshot, and
 // an observer that left (or was destroyed) after the snapshot is passed over.
 template <typename Deliver> void tellKeyObservers(KUResponder* skip, Deliver deliver) {
-    KFArray observers = keyObservers();
+    KFArray observers = keyObserverSet().allObjects();
     for (u32 i = 0; i < observers.count(); i++) {
         KUResponder* observer =
             static_cast<KUResponder*>(static_cast<KFPointer*>(observers.objectAtIndex(i))->pointerValue());
@@ -159,7 +159,9 @@ void sequenceCompleted(KFArray* sequence) {
 }
 
 // One fresh press against the registered sequences. The candidates are walked over a snapshot:
-// a completed sequence's receiver may add or remove sequences.
+// a completed sequence's receiver may add or remove sequences. A sequence that goes on matching
+// leaves the snapshot once it has been heard, so what the walk leaves there is what this press
+// dropped: every press passes here, and it needs no second list.
 void sequenceStep(u32 keyCode) {
     InputState& state = input();
     if (!state.candidates) {
@@ -168,23 +170,24 @@ void sequenceStep(u32 keyCode) {
     }
     u32 index = state.matchIndex;
     KFArray candidates = state.candidates->allObjects();
-    KFArray dropped;
-    for (u32 i = 0; i < candidates.count(); i++) {
+    u32 i = 0;
+    while (i < candidates.count()) {
         KFArray* sequence = static_cast<KFArray*>(candidates.objectAtIndex(i));
         if (index < sequence->count() && elementMatches(sequence->objectAtIndex(index), keyCode)) {
             if (sequence->count() == index + 1) {
                 sequenceCompleted(sequence);
             }
+            candidates.removeObjectAtIndex(i);
         } else {
-            dropped.addObject(sequence);
+            i++;
         }
     }
     if (!state.candidates) {
         return; // a receiver removed the last sequence and so ended the attempt
     }
     state.matchIndex = index + 1;
-    for (u32 i = 0; i < dropped.count(); i++) {
-        state.candidates->removeObject(dropped.objectAtIndex(i));
+    for (u32 dropped = 0; dropped < candidates.count(); dropped++) {
+        state.candidates->removeObject(candidates.objectAtIndex(dropped));
     }
     if (state.candidates->count() == 0) {
         state.candidates.reset();
@@ -705,12 +708,12 @@ void withholdHeldKeys() {
     }
 }
 
-KFSet heldKeys() {
+KFRef<KFSet> heldKeys() {
     InputState& state = input();
-    KFSet held(state.pressedKeys.allObjects());
+    auto held = KFRef<KFSet>::adopt(new KFSet(state.pressedKeys.allObjects()));
     KFArray unheard = state.unheardKeys.allObjects();
     for (u32 i = 0; i < unheard.count(); i++) {
-        held.addObject(unheard.objectAtIndex(i));
+        held->addObject(unheard.objectAtIndex(i));
     }
     return held;
 }
@@ -947,11 +950,8 @@ KFString actionWithoutKeyOfItsOwn(const KFDictionary* mappings, u32* device) {
     return action ? KFString(action) : KFString();
 }
 
-KFDictionary builtInActionKeyMappings() {
-    KFRef<KFDictionary> table = newBuiltInKeyTable();
-    KFDictionary copy;
-    copy.addEntriesFromDictionary(table, false);
-    return copy;
+KFRef<KFDictionary> builtInActionKeyMappings() {
+    return newBuiltInKeyTable();
 }
 
 void saveActionKeyMappings(KFDictionary* mappings) {

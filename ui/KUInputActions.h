@@ -113,8 +113,9 @@ KFString actionWithoutKeyOfItsOwn(const KFDictionary* mappings, u32* device = nu
 u32 takeRefusedActionKeyDevices();
 // "the keyboard", "the pad" or "the keyboard and the pad" for those bits.
 KFString describeInputDevices(u32 devices);
-// The engine's own keys, played when the shipped table cannot be read or played with.
-KFDictionary builtInActionKeyMappings();
+// The engine's own keys, played when the shipped table cannot be read or played with: a new
+// table on each call, the caller's to change.
+KFRef<KFDictionary> builtInActionKeyMappings();
 // Whether the key is bound to the action. Asked for every held key every frame: neither form
 // allocates (the C string's is the one the callers' literals take, without a string built).
 bool isKeyForAction(u32 keyCode, const KFString& action);

@@ -11,7 +11,7 @@ void withholdHeldKeys();
 
 // Keys the player holds now: those whose press reached a responder and those pressed while the
 // focus took no key input (through a transition, while an overlay appeared), which nobody heard.
-KFSet heldKeys();
+KFRef<KFSet> heldKeys();
 bool isKeyHeld(u32 keyCode);
 
 // Hands a held key to the first responder as a press (a direction held through a text box moves

@@ -267,12 +267,12 @@ KFObject* KUOutlineView::selectedItem() const {
     return numberOfSelectedCoordinates() > 0 ? itemAtRow(selectedCoordinateAtIndex(0).row) : nullptr;
 }
 
-KFArray KUOutlineView::selectedItems() const {
-    KFArray items;
+KFRef<KFArray> KUOutlineView::selectedItems() const {
+    auto items = KFRef<KFArray>::adopt(new KFArray());
     for (u32 i = 0; i < numberOfSelectedCoordinates(); i++) {
         KFObject* item = itemAtRow(selectedCoordinateAtIndex(i).row);
-        if (item && items.indexOfObject(item) == KFNotFound) {
-            items.addObject(item);
+        if (item && items->indexOfObject(item) == KFNotFound) {
+            items->addObject(item);
         }
     }
     return items;
@@ -427,7 +427,7 @@ KFObject* KUOutlineView::contextMenuForTouch(KUTouch* touch) {
     mFindingContextMenu = true;
     KFPoint point = touch->locationInView(this);
     KFObject* item = itemAtRow(coordinateAtPoint(point.x, point.y).row);
-    if (item && !selectedItems().containsObject(item)) {
+    if (item && !selectedItems()->containsObject(item)) {
         selectItem(item, false);
     }
     KFObject* menu = nullptr;
@@ -516,7 +516,7 @@ void KUOutlineView::touchDidPassDragThreshold(KUTouch* touch) {
         KUTableView::touchDidPassDragThreshold(touch);
         return;
     }
-    auto items = KFRef<KFArray>::adopt(new KFArray(selectedItems()));
+    KFRef<KFArray> items = selectedItems();
     if (items->count() == 0) {
         KFPoint point = touch->locationInView(this);
         if (KFObject* item = itemAtRow(coordinateAtPoint(point.x, point.y).row)) {

@@ -137,7 +137,8 @@ public:
     // Null deselects all.
     void selectItem(KFObject* item, bool extend);
     KFObject* selectedItem() const;
-    KFArray selectedItems() const;
+    // A new array of the selected rows' items, in selection order.
+    KFRef<KFArray> selectedItems() const;
 
     // Row bookkeeping of the descriptors.
     void insertDescriptor(KUOutlineItemDescriptor* descriptor, s32 row);

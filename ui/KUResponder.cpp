@@ -285,10 +285,10 @@ void KUResponder::unlinkFromParent() {
     mPreviousSibling = nullptr;
 }
 
-KFSet KUResponder::childResponders() const {
-    KFSet children;
+KFRef<KFSet> KUResponder::childResponders() const {
+    auto children = KFRef<KFSet>::adopt(new KFSet());
     for (KUResponder* child = mFirstChild; child; child = child->mNextSibling) {
-        addPointer(children, child);
+        addPointer(*children, child);
     }
     return children;
 }
@@ -433,8 +433,8 @@ void removeKeyObserver(KUResponder* responder) {
     }
 }
 
-KFArray keyObservers() {
-    return observerSet().allObjects();
+const KFSet& keyObserverSet() {
+    return observerSet();
 }
 
 void shutDownInput() {

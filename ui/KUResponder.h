@@ -97,7 +97,7 @@ public:
     void addTouch(KUTouch* touch);
     void removeTouch(KUTouch* touch);
     // A new set of the responders whose parent is this one (pointers in KFPointer values).
-    KFSet childResponders() const;
+    KFRef<KFSet> childResponders() const;
 
     // When this responder is the first responder, its parent takes the status silently.
     ~KUResponder() override;
@@ -130,8 +130,9 @@ bool makeFirstResponder(KUResponder* responder);
 // responder. Not retained; a responder leaves the observers when it is destroyed.
 void addKeyObserver(KUResponder* responder);
 void removeKeyObserver(KUResponder* responder);
-// A snapshot of the observers, for walks that call out.
-KFArray keyObservers();
+// The observers, as pointer values (KFPointer). A walk that calls out walks a snapshot of
+// them (`allObjects`), as an observer may leave while it is told.
+const KFSet& keyObserverSet();
 // Ends all input for good: no key, touch or action input and no first responder.
 void shutDownInput();
 bool isInputShutDown();

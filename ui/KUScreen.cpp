@@ -19,14 +19,14 @@ ScreenRegistry& registry() {
 
 // The root view controllers that already exist on every window of every screen, retained so
 // that a hook closing a window cannot take one away in the middle of the notices.
-KFArray screenListeners() {
-    KFArray listeners;
+KFRef<KFArray> screenListeners() {
+    auto listeners = KFRef<KFArray>::adopt(new KFArray());
     KFArray screens = allScreens();
     for (u32 i = 0; i < screens.count(); i++) {
         KFArray windows = windowsOfScreen(static_cast<KUScreen*>(screens.objectAtIndex(i)));
         for (u32 j = 0; j < windows.count(); j++) {
             if (KUViewController* root = static_cast<KUWindow*>(windows.objectAtIndex(j))->rootViewController(false)) {
-                listeners.addObject(root);
+                listeners->addObject(root);
             }
         }
     }
@@ -52,13 +52,13 @@ KUScreen* screenNamed(const KFString& name) {
     if (KFObject* found = screens.byName.objectForKey(name)) {
         return static_cast<KUScreen*>(found);
     }
-    KFArray listeners = screenListeners();
+    KFRef<KFArray> listeners = screenListeners();
     auto screen = KFRef<KUScreen>::adopt(new KUScreen(name));
     screen->setSize(float(renderWidth()), float(renderHeight()));
-    tellListeners(listeners, &KUViewController::willEnterDualScreen, screen);
+    tellListeners(*listeners, &KUViewController::willEnterDualScreen, screen);
     screens.screens.addObject(screen);
     screens.byName.setObjectForKey(screen, name);
-    tellListeners(listeners, &KUViewController::didEnterDualScreen, screen);
+    tellListeners(*listeners, &KUViewController::didEnterDualScreen, screen);
     // The registry holds it now.
     return screen;
 }
@@ -85,11 +85,11 @@ void removeScreen(KUScreen* screen) {
     }
     // Told of the change after the registry let it go.
     KFRef<KUScreen> hold(screen);
-    KFArray listeners = screenListeners();
-    tellListeners(listeners, &KUViewController::willEnterSingleScreen, screen);
+    KFRef<KFArray> listeners = screenListeners();
+    tellListeners(*listeners, &KUViewController::willEnterSingleScreen, screen);
     screens.screens.removeObject(screen);
     screens.byName.removeObjectForKey(screen->name());
-    tellListeners(listeners, &KUViewController::didEnterSingleScreen, screen);
+    tellListeners(*listeners, &KUViewController::didEnterSingleScreen, screen);
 }
 
 void removeAllScreens() {

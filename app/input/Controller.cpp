@@ -194,9 +194,9 @@ Controller* controllerWithIdentifier(s64 identifier) {
     return static_cast<Controller*>(registry().byIdentifier.objectForKey(&key));
 }
 
-KFArray allControllers() {
-    KFArray copy;
-    copy.addObjectsFromArray(registry().inOrder, false);
+KFRef<KFArray> allControllers() {
+    auto copy = KFRef<KFArray>::adopt(new KFArray());
+    copy->addObjectsFromArray(registry().inOrder, false);
     return copy;
 }
 

@@ -87,7 +87,7 @@ void addController(Controller* controller, s32 player);
 void removeController(Controller* controller);
 Controller* controllerWithIdentifier(s64 identifier);
 // The registered controllers, in registration order (all, or those with the player).
-KFArray allControllers();
+KFRef<KFArray> allControllers();
 KFArray controllersForPlayer(s32 player);
 // The lowest player slot no controller holds; -1 when all are held.
 s32 firstFreePlayer();

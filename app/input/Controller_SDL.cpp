@@ -1,6 +1,5 @@
 #include "app/input/Controller_SDL.h"
 
-#include "foundation/KFArray.h"
 #include "ui/KUInputActions.h"
 
 namespace {
@@ -9,14 +8,15 @@ const float kAxisThreshold = 16384.0f;
 } // namespace
 
 Controller_SDL::Controller_SDL(s64 identifier, u32 kind, SDL_GameController* gameController, SDL_Joystick* joystick)
-    : Controller(identifier, kind), mGameController(gameController), mJoystick(joystick) {}
+    : Controller(identifier, kind), mGameController(gameController), mJoystick(joystick),
+      mHatDirection(ControllerButtonNone) {}
 
 KFString Controller_SDL::className() const {
     return "Controller_SDL";
 }
 
 void Controller_SDL::willDisconnect() {
-    moveHatTo(KFSet());
+    moveHatTo(ControllerButtonNone);
 }
 
 void Controller_SDL::axisMoved(u32 axis, s32 value) {
@@ -34,29 +34,30 @@ void Controller_SDL::gameControllerButtonChanged(u32 button, bool pressed) {
 }
 
 void Controller_SDL::hatChanged(u32 value) {
-    KFSet directions;
+    u32 direction = ControllerButtonNone;
     if (value & SDL_HAT_UP) {
-        directions.addObject(int(ControllerButtonUp));
+        direction = ControllerButtonUp;
     } else if (value & SDL_HAT_DOWN) {
-        directions.addObject(int(ControllerButtonDown));
+        direction = ControllerButtonDown;
     } else if (value & SDL_HAT_LEFT) {
-        directions.addObject(int(ControllerButtonLeft));
+        direction = ControllerButtonLeft;
     } else if (value & SDL_HAT_RIGHT) {
-        directions.addObject(int(ControllerButtonRight));
+        direction = ControllerButtonRight;
     }
-    moveHatTo(directions);
+    moveHatTo(direction);
 }
 
-void Controller_SDL::moveHatTo(const KFSet& directions) {
-    KFArray released = (mHatDirections - directions).allObjects();
-    KFArray pressed = (directions - mHatDirections).allObjects();
-    for (u32 i = 0; i < released.count(); i++) {
-        handleKeyUp(released.objectAtIndex(i)->unsignedIntValue(), 0);
+// The hat points one way at a time, so its state is one direction, not a set: a hat event
+// (every few frames while a thumb rocks it) then costs no allocation.
+void Controller_SDL::moveHatTo(u32 direction) {
+    u32 previous = mHatDirection;
+    if (previous != direction && previous != ControllerButtonNone) {
+        handleKeyUp(previous, 0);
     }
-    for (u32 i = 0; i < pressed.count(); i++) {
-        handleKeyDown(pressed.objectAtIndex(i)->unsignedIntValue(), 0, 0);
+    if (previous != direction && direction != ControllerButtonNone) {
+        handleKeyDown(direction, 0, 0);
     }
-    mHatDirections = KFSet(directions.allObjects());
+    mHatDirection = direction;
 }
 
 u32 Controller_SDL::joystickButtonCode(u32 button) {
@@ -88,7 +89,6 @@ u32 Controller_SDL::gameControllerButtonCode(u32 button) {
 }
 
 Controller_SDL::~Controller_SDL() {
-    mHatDirections.removeAllObjects();
     if (mGameController) {
         SDL_GameControllerClose(mGameController);
     } else if (mJoystick) {

@@ -34,9 +34,11 @@ public:
     ~Controller_SDL() override;
 
 private:
-    void moveHatTo(const KFSet& directions);
+    // Releases the direction held before and presses the new one; ControllerButtonNone is the
+    // hat at rest.
+    void moveHatTo(u32 direction);
 
     SDL_GameController* mGameController;
     SDL_Joystick* mJoystick;
-    KFSet mHatDirections;
+    u32 mHatDirection;
 };

@@ -222,8 +222,8 @@ double KFPlatform::modificationTime(const KFString& path) {
 
 namespace {
 
-KFArray sortedListing(const KFString& path, bool foldersOnly) {
-    KFArray result;
+KFRef<KFArray> sortedListing(const KFString& path, bool foldersOnly) {
+    auto result = KFRef<KFArray>::adopt(new KFArray());
     KFPlatform::countFileLookup();
     DIR* folder = path.byteLength() > 0 ? opendir(path.cString()) : nullptr;
     if (!folder) {
@@ -249,14 +249,14 @@ KFArray sortedListing(const KFString& path, bool foldersOnly) {
     closedir(folder);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        result.addObject(toString(name));
+        result->addObject(toString(name));
     }
     return result;
 }
 
 } // namespace
 
-KFArray KFPlatform::contentsOfDirectory(const KFString& path) {
+KFRef<KFArray> KFPlatform::contentsOfDirectory(const KFString& path) {
     return sortedListing(path, false);
 }
 
@@ -270,7 +270,7 @@ bool KFPlatform::canListDirectory(const KFString& path) {
     return true;
 }
 
-KFArray KFPlatform::subdirectoriesOfDirectory(const KFString& path) {
+KFRef<KFArray> KFPlatform::subdirectoriesOfDirectory(const KFString& path) {
     return sortedListing(path, true);
 }
 

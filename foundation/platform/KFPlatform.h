@@ -46,13 +46,13 @@ public:
     virtual bool isBrokenLink(const KFString& path);
     virtual double modificationTime(const KFString& path);
     // Entry names without "." and "..", sorted by bytes so every machine walks them alike.
-    virtual KFArray contentsOfDirectory(const KFString& path);
+    virtual KFRef<KFArray> contentsOfDirectory(const KFString& path);
     // False when the folder is there but cannot be listed (no permission to read it), so that an
     // empty listing is not taken for an empty folder.
     virtual bool canListDirectory(const KFString& path);
     // Only the entries that are folders, in the same order; cheaper than testing each entry
     // of a large folder, since the listing itself usually tells the kind.
-    virtual KFArray subdirectoriesOfDirectory(const KFString& path);
+    virtual KFRef<KFArray> subdirectoriesOfDirectory(const KFString& path);
     virtual bool createDirectory(const KFString& path, bool withIntermediateDirectories);
     // Removes a file or a whole folder. Sets errno on failure.
     virtual bool removeItem(const KFString& path);

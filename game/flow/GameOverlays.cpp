@@ -127,8 +127,8 @@ void GameOverlays::overlayDidDismiss() {
 // A direction held through the overlay moves the player at once, also one pressed while the
 // overlay was still appearing, which nobody heard.
 void GameOverlays::resendHeldDirectionKeys() {
-    KFSet held = heldKeys();
-    for (KFObject* key = held.enumerationFirstObject(); key; key = held.enumerationNextObject()) {
+    KFRef<KFSet> held = heldKeys();
+    for (KFObject* key = held->enumerationFirstObject(); key; key = held->enumerationNextObject()) {
         u32 keyCode = u32(key->intValue());
         if (isKeyForAnyResentAction(keyCode))
             handHeldKeyToFirstResponder(keyCode);

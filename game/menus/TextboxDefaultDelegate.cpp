@@ -11,7 +11,7 @@ bool isBelow(const KUResponder* root, const KUResponder* target) {
     if (root == target) {
         return true;
     }
-    KFArray children = root->childResponders().allObjects();
+    KFArray children = root->childResponders()->allObjects();
     for (u32 i = 0; i < children.count(); i++) {
         const KUResponder* child =
             static_cast<const KUResponder*>(static_cast<KFPointer*>(children.objectAtIndex(i))->pointerValue());

@@ -337,7 +337,7 @@ TEST_F(KolvexApplicationTest, TheMainWindowIsMadeOnceOnTheMainScreenUnderTheAppl
     EXPECT_EQ(textOf(application->rootViewController()->view()->name()), "mainWindow_rootViewController_view");
     EXPECT_EQ(application->rootViewController(), window->rootViewController(false));
     EXPECT_EQ(textOf(application->className()), "KolvexApplication");
-    KFArray observers = keyObservers();
+    KFArray observers = keyObserverSet().allObjects();
     bool observing = false;
     for (u32 i = 0; i < observers.count(); i++) {
         observing = observing || static_cast<KFPointer*>(observers.objectAtIndex(i))->pointerValue() ==

@@ -149,6 +149,30 @@ TEST_F(KFDataTest, EditsThatGrowTheDataMayReadItsOwnBytes) {
     }
 }
 
+// The same for an edit that grows the data in the middle: the tail moves up before the new bytes
+// go in, so a source in the tail (or anywhere in the storage that growing moves) is read first.
+TEST_F(KFDataTest, ReplacingARangeByMoreOfItsOwnBytesReadsThemFirst) {
+    struct Row {
+        const char* name;
+        KFRange range;
+        u32 sourceOffset;
+        u32 count;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"all of itself into the middle", {1, 1}, 0, 4, "aabcdcd"},
+        {"its tail at the front", {0, 1}, 2, 2, "cdbcd"},
+        {"bytes that overlap the range", {3, 1}, 1, 3, "abcbcd"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KFMutableData data("abcd", 4);
+        const u8* own = static_cast<const u8*>(data.bytes());
+        data.replaceBytesInRange(row.range, own + row.sourceOffset, row.count);
+        EXPECT_EQ(bytesOf(data), row.expected);
+    }
+}
+
 TEST_F(KFDataTest, GetBytesCopiesOnlyWhatLiesInTheData) {
     KFData data("abcdef", 6);
     char out[8];

@@ -119,13 +119,13 @@ TEST(KFPlatform, ListingIsSortedAndLeavesOutDotEntries) {
     folder.write("A.txt", "a");
     folder.write(".hidden", "h");
     folder.makeFolder("c");
-    KFArray names = KFPlatform::sharedPlatform()->contentsOfDirectory(folder.path().c_str());
-    ASSERT_EQ(names.count(), 4u);
+    KFRef<KFArray> names = KFPlatform::sharedPlatform()->contentsOfDirectory(folder.path().c_str());
+    ASSERT_EQ(names->count(), 4u);
     const char* expected[] = {".hidden", "A.txt", "b.txt", "c"};
     for (u32 i = 0; i < 4; i++) {
-        EXPECT_EQ(text(*(KFString*)names.objectAtIndex(i)), expected[i]);
+        EXPECT_EQ(text(*(KFString*)names->objectAtIndex(i)), expected[i]);
     }
-    EXPECT_EQ(KFPlatform::sharedPlatform()->contentsOfDirectory(folder.file("missing").c_str()).count(), 0u);
+    EXPECT_EQ(KFPlatform::sharedPlatform()->contentsOfDirectory(folder.file("missing").c_str())->count(), 0u);
 }
 
 TEST(KFPlatform, SubfolderListingKeepsOnlyFoldersAndLinksToThem) {
@@ -135,11 +135,11 @@ TEST(KFPlatform, SubfolderListingKeepsOnlyFoldersAndLinksToThem) {
     folder.write("c-file", "x");
     ASSERT_EQ(symlink(folder.file("a-folder").c_str(), folder.file("d-link").c_str()), 0);
     ASSERT_EQ(symlink(folder.file("c-file").c_str(), folder.file("e-link").c_str()), 0);
-    KFArray names = KFPlatform::sharedPlatform()->subdirectoriesOfDirectory(folder.path().c_str());
-    ASSERT_EQ(names.count(), 3u);
+    KFRef<KFArray> names = KFPlatform::sharedPlatform()->subdirectoriesOfDirectory(folder.path().c_str());
+    ASSERT_EQ(names->count(), 3u);
     const char* expected[] = {"a-folder", "b-folder", "d-link"};
     for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(text(*(KFString*)names.objectAtIndex(i)), expected[i]);
+        EXPECT_EQ(text(*(KFString*)names->objectAtIndex(i)), expected[i]);
     }
 }
 

@@ -32,7 +32,7 @@ protected:
     }
 
     static bool inkIsCached() {
-        return KGFont::cachedFontKeys().containsObject(KGFont::cacheKey("Ink", kInkSize));
+        return KGFont::cachedFontKeys()->containsObject(KGFont::cacheKey("Ink", kInkSize));
     }
 };
 
@@ -68,7 +68,7 @@ protected:
     }
 
     static bool stampIsCached() {
-        return KGFont::cachedFontKeys().containsObject(KGFont::cacheKey(kFamily, kSize));
+        return KGFont::cachedFontKeys()->containsObject(KGFont::cacheKey(kFamily, kSize));
     }
 
     TemporaryFolder mFolder;

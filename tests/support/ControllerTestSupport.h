@@ -209,9 +209,9 @@ protected:
 
 private:
     static void removeAllControllers() {
-        KFArray left = allControllers();
-        for (u32 i = 0; i < left.count(); i++) {
-            removeController(static_cast<Controller*>(left.objectAtIndex(i)));
+        KFRef<KFArray> left = allControllers();
+        for (u32 i = 0; i < left->count(); i++) {
+            removeController(static_cast<Controller*>(left->objectAtIndex(i)));
         }
     }
 

@@ -1,6 +1,8 @@
 // The keepers of the graphics layer's process-wide state, in the programs of graphics and above:
 // the decoded pictures no texture took, the texture cache's limit, filtering, the textures a test
 // left cached by name, the fonts, their glyph atlases, the default font, and the picture read-ahead a process starts once.
+#include <utility>
+
 #include "foundation/KFArray.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFString.h"
@@ -20,12 +22,12 @@ class FontCacheKeeper : public TestStateKeeper {
 public:
     void take() override { mTaken = KGFont::cachedFontKeys(); }
     void restore() override {
-        KGFont::uncacheFontsExcept(mTaken);
-        mTaken = KFArray();
+        KFRef<KFArray> taken = std::move(mTaken);
+        KGFont::uncacheFontsExcept(taken ? *taken : KFArray());
     }
 
 private:
-    KFArray mTaken;
+    KFRef<KFArray> mTaken;
 };
 
 // Pictures a test's read-ahead decoded and no texture took would be handed, under their paths, to

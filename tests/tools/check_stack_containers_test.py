@@ -65,6 +65,14 @@ CASES = [
      {"game/rules/K.h": "class K : public KFObject {\n    virtual KFRef<KFArray> livingMembers() const;\n};\n",
       "game/rules/K.cpp": "KFRef<KFArray> K::livingMembers() const {\n"
                           "    auto result = KFRef<KFArray>::adopt(new KFArray());\n    return result;\n}\n"}, 0, ""),
+    ("an entry named with its class passes in that class's files only",
+     {"ui/KUMenu.h": "class KUMenu : public KFObject {\n    virtual KFArray items() const;\n};\n",
+      "game/rules/Battle.h": "class Battle : public KFObject {\n    virtual KFArray items() const;\n};\n"}, 1,
+     "game/rules/Battle.h:2: items returns a KFArray by value"),
+    ("an operator is judged by its whole name",
+     {"foundation/KFSet.h": "class KFSet : public KFObject {\n    KFSet operator+(const KFSet& o) const;\n"
+                            "    KFSet operator*(const KFSet& o) const;\n};\n"}, 1,
+     "foundation/KFSet.h:3: operator* returns a KFSet by value"),
     ("words in comments and strings are not code",
      {"ui/L.cpp": "void L::f() {\n    // KFArray list;\n    /* KFSet seen; */\n    log(\"KFArray x;\");\n}\n"}, 0, ""),
     ("sources outside the layers are not read",

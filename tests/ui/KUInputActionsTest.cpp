@@ -162,7 +162,7 @@ TEST_F(KUInputActionsTest, AKeyPressedWhileTheFocusTakesNoInputIsHeldByNobodyUnt
     EXPECT_TRUE(inner->ups.empty());
     EXPECT_TRUE(isKeyHeld(kA));
     EXPECT_FALSE(isKeyHeld(kB));
-    EXPECT_EQ(heldKeys().count(), 1u);
+    EXPECT_EQ(heldKeys()->count(), 1u);
     EXPECT_FALSE(handHeldKeyToFirstResponder(kB)) << "released already";
     ASSERT_TRUE(handHeldKeyToFirstResponder(kA));
     EXPECT_EQ(inner->downs, (std::vector<KeyEvent>{{kA, 0}}));
@@ -291,6 +291,33 @@ TEST_F(KUInputActionsTest, ASequenceCompletesAndAFailedAttemptStartsNothing) {
     removeKeyObserver(&observer);
     removeKeySequence(sequence);
     sequence->release();
+}
+
+// A press that one sequence takes and another does not ends the other's attempt, while the first
+// goes on: up, up completes "up,up" and has dropped "up,down,down", which the down after must not
+// complete.
+TEST_F(KUInputActionsTest, APressDropsOnlyTheSequencesItDoesNotMatch) {
+    auto upDownDown = KFRef<KFArray>::adopt(new KFArray());
+    for (const char* name : {"up", "down", "down"}) {
+        upDownDown->addObject(KFString(name));
+    }
+    auto upUp = KFRef<KFArray>::adopt(new KFArray());
+    for (const char* name : {"up", "up"}) {
+        upUp->addObject(KFString(name));
+    }
+    addKeySequence(upDownDown);
+    addKeySequence(upUp);
+    for (u32 code : {0x7Eu, 0x7Eu, 0x7Du, 0x7Du}) {
+        tap(code);
+    }
+    EXPECT_EQ(first.sequences, (std::vector<std::string>{"up,up"}));
+    first.sequences.clear();
+    for (u32 code : {0x7Eu, 0x7Du, 0x7Du}) {
+        tap(code);
+    }
+    EXPECT_EQ(first.sequences, (std::vector<std::string>{"up,down,down"})) << "a fresh attempt after the drop";
+    removeKeySequence(upDownDown);
+    removeKeySequence(upUp);
 }
 
 TEST_F(KUInputActionsTest, ASequenceReceiverMayRemoveTheSequence) {

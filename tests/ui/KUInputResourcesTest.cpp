@@ -171,12 +171,12 @@ TEST_F(KUInputResourcesTest, TheEnginesOwnKeysAreTheShippedTable) {
     ASSERT_FALSE(path.isNull());
     KFDictionary* shipped = dictionaryWithPropertyListFile(path, false);
     ASSERT_NE(shipped, nullptr);
-    KFDictionary builtIn = builtInActionKeyMappings();
-    EXPECT_EQ(builtIn.count(), shipped->count());
+    KFRef<KFDictionary> builtIn = builtInActionKeyMappings();
+    EXPECT_EQ(builtIn->count(), shipped->count());
     KFArray actions = shipped->allKeys();
     for (u32 i = 0; i < actions.count(); i++) {
         const KFString& action = *static_cast<KFString*>(actions.objectAtIndex(i));
-        EXPECT_EQ(keysIn(&builtIn, action), keysIn(shipped, action)) << textOf(action);
+        EXPECT_EQ(keysIn(builtIn, action), keysIn(shipped, action)) << textOf(action);
     }
     EXPECT_TRUE(isPlayableActionKeyTable(shipped));
     shipped->release();
@@ -231,8 +231,8 @@ TEST_F(KUInputResourcesTest, ADamagedShippedKeyTableIsNamedOnceAndTheEnginesOwnK
         {"a folder", Folder, ""},
         {"unreadable", LinkToItself, ""},
     };
-    KFDictionary builtIn = builtInActionKeyMappings();
-    KFArray actions = builtIn.allKeys();
+    KFRef<KFDictionary> builtIn = builtInActionKeyMappings();
+    KFArray actions = builtIn->allKeys();
     KFSettings* settings = KFSettings::sharedSettings();
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.what);
@@ -256,7 +256,7 @@ TEST_F(KUInputResourcesTest, ADamagedShippedKeyTableIsNamedOnceAndTheEnginesOwnK
         for (int frame = 0; frame < 3; frame++) {
             for (u32 i = 0; i < actions.count(); i++) {
                 const KFString& action = *static_cast<KFString*>(actions.objectAtIndex(i));
-                for (long long key : keysIn(&builtIn, action)) {
+                for (long long key : keysIn(builtIn.get(), action)) {
                     EXPECT_TRUE(isKeyForAction(u32(key), action)) << textOf(action) << " " << key;
                 }
             }
@@ -270,7 +270,7 @@ TEST_F(KUInputResourcesTest, ADamagedShippedKeyTableIsNamedOnceAndTheEnginesOwnK
         ASSERT_EQ(stored->objectType(), u32(KFObjectTypeDictionary));
         for (u32 i = 0; i < actions.count(); i++) {
             const KFString& action = *static_cast<KFString*>(actions.objectAtIndex(i));
-            EXPECT_EQ(keysIn(static_cast<KFDictionary*>(stored), action), keysIn(&builtIn, action)) << textOf(action);
+            EXPECT_EQ(keysIn(static_cast<KFDictionary*>(stored), action), keysIn(builtIn.get(), action)) << textOf(action);
         }
         settings->removeObjectForKey("actionKeyMappings");
         resetInputState();

@@ -179,10 +179,10 @@ TEST_F(KUOutlineViewTest, ARowSelectsAllItsColumnsAndTellsTheDelegateOnce) {
     EXPECT_EQ(outline.view->numberOfSelectedCoordinates(), 3u);
     EXPECT_EQ(outline.source.selections, std::vector<std::string>{"b"});
     outline.view->selectCoordinate(KUMakeTableCoordinate(2, 0), KUTableSelectionAdd);
-    EXPECT_EQ(outline.view->selectedItems().count(), 1u) << "one item at a time unless allowed";
+    EXPECT_EQ(outline.view->selectedItems()->count(), 1u) << "one item at a time unless allowed";
     outline.view->setAllowsMultipleSelection(true);
     outline.view->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionAdd);
-    EXPECT_EQ(outline.view->selectedItems().count(), 2u);
+    EXPECT_EQ(outline.view->selectedItems()->count(), 2u);
     outline.view->deselectCoordinate(KUMakeTableCoordinate(0, 1));
     EXPECT_EQ(outline.view->numberOfSelectedCoordinates(), 3u);
     EXPECT_EQ(outline.view->selectedItem(), outline.item("c"));

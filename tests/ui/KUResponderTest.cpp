@@ -47,19 +47,19 @@ TEST_F(KUResponderTest, ChildrenMoveBetweenParentsAndOutliveTheirParent) {
         b.setParent(&first);
         c.setParent(&first);
         b.setParent(&second);
-        EXPECT_EQ(first.childResponders().count(), 2u);
-        EXPECT_EQ(second.childResponders().count(), 1u);
+        EXPECT_EQ(first.childResponders()->count(), 2u);
+        EXPECT_EQ(second.childResponders()->count(), 1u);
         c.setParent(&second);
         c.setParent(&second);
-        EXPECT_EQ(first.childResponders().count(), 1u);
-        EXPECT_EQ(second.childResponders().count(), 2u);
+        EXPECT_EQ(first.childResponders()->count(), 1u);
+        EXPECT_EQ(second.childResponders()->count(), 2u);
         b.setParent(&first);
-        EXPECT_EQ(first.childResponders().count(), 2u);
+        EXPECT_EQ(first.childResponders()->count(), 2u);
     }
     EXPECT_EQ(a.parent(), nullptr);
     EXPECT_EQ(b.parent(), nullptr);
     EXPECT_EQ(c.nextResponder(), &second);
-    EXPECT_EQ(second.childResponders().count(), 1u);
+    EXPECT_EQ(second.childResponders()->count(), 1u);
 }
 
 TEST_F(KUResponderTest, MakingTheCurrentFirstResponderAgainGivesFalseAndPostsNothing) {
@@ -164,7 +164,7 @@ TEST_F(KUResponderTest, ADestroyedFirstResponderPassesTheStatusToItsParentSilent
     child->release();
     EXPECT_EQ(firstResponder(), &parent);
     EXPECT_EQ(changes.count, 0);
-    EXPECT_EQ(parent.childResponders().count(), 0u);
+    EXPECT_EQ(parent.childResponders()->count(), 0u);
     changes.stop();
 }
 
@@ -277,7 +277,7 @@ TEST_F(KUResponderTest, ADestroyedKeyObserverHearsNoMoreKeys) {
     RecordingResponder* observer = new RecordingResponder();
     addKeyObserver(observer);
     observer->release();
-    EXPECT_EQ(keyObservers().count(), 0u);
+    EXPECT_EQ(keyObserverSet().count(), 0u);
     tap(0x0B);
     EXPECT_EQ(first.downs.size(), 1u);
 }

@@ -482,11 +482,11 @@ TEST_F(KUWindowTest, AToolbarTakesItsHeightFromTheTopOfTheContent) {
     EXPECT_EQ(window->contentView()->origin().y, 44.0f);
     EXPECT_EQ(window->contentView()->size().height, 240.0f);
     EXPECT_EQ(toolbar->size().width, 384.0f);
-    EXPECT_EQ(keyObservers().count(), 1u);
+    EXPECT_EQ(keyObserverSet().count(), 1u);
     window->setToolbarView(nullptr);
     EXPECT_EQ(window->contentView()->origin().y, 20.0f);
     EXPECT_EQ(window->contentView()->size().height, 264.0f);
-    EXPECT_EQ(keyObservers().count(), 0u);
+    EXPECT_EQ(keyObserverSet().count(), 0u);
     toolbar->release();
     window->release();
 }

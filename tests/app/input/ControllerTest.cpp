@@ -127,13 +127,13 @@ TEST_F(ControllerTest, AddingUnderATakenIdentifierReplacesTheOldController) {
     Controller* replacement = make(7);
     EXPECT_FALSE(old->isRegistered());
     EXPECT_EQ(replacement, controllerWithIdentifier(7));
-    EXPECT_EQ(1u, allControllers().count());
+    EXPECT_EQ(1u, allControllers()->count());
     EXPECT_EQ(1, disconnected.count);
     old->release();
     // The registered controller added again stays registered, once.
     addController(replacement, -1);
     EXPECT_EQ(replacement, controllerWithIdentifier(7));
-    EXPECT_EQ(1u, allControllers().count());
+    EXPECT_EQ(1u, allControllers()->count());
     disconnected.stop();
 }
 

@@ -26,7 +26,7 @@ TEST_F(Controller_SDLTest, GamepadIsAddedAsGameControllerAndKeepsItsName) {
     EXPECT_FALSE(controller->isPlainJoystick());
     EXPECT_EQ(1u, controller->kind());
     EXPECT_STREQ("Virtual DualShock 4", SDL_GameControllerName(controller->gameController()));
-    EXPECT_EQ(1u, allControllers().count()) << "its joystick view changes nothing";
+    EXPECT_EQ(1u, allControllers()->count()) << "its joystick view changes nothing";
     EXPECT_EQ(-1, controller->player());
 }
 
@@ -217,7 +217,7 @@ TEST_F(Controller_SDLTest, ConnectAndDisconnectMessages) {
     pad.detach();
     pump();
     EXPECT_EQ(1, disconnected.count);
-    EXPECT_EQ(0u, allControllers().count());
+    EXPECT_EQ(0u, allControllers()->count());
     EXPECT_FALSE(usesControllerInterface());
     EXPECT_EQ((std::vector<u32>{0x10000f}), upCodes()) << "unplugged while held";
     connected.stop();
@@ -283,11 +283,11 @@ TEST_F(Controller_SDLTest, UnpluggedPadsLeaveNoDeviceOpen) {
     SDL_Event again = blankEvent(SDL_CONTROLLERDEVICEADDED);
     again.cdevice.which = pad.deviceIndex();
     handlePlatformInputEvent(again);
-    EXPECT_EQ(2u, allControllers().count());
+    EXPECT_EQ(2u, allControllers()->count());
     pad.detach();
     stick.detach();
     pump();
-    EXPECT_EQ(0u, allControllers().count());
+    EXPECT_EQ(0u, allControllers()->count());
     EXPECT_EQ(nullptr, SDL_JoystickFromInstanceID(pad.id()));
     EXPECT_EQ(nullptr, SDL_JoystickFromInstanceID(stick.id()));
 }
