@@ -43,7 +43,7 @@ KUView* cellLayer(KUView* view, float r, float g, float b, float a) {
 KUView* makeSelectedBackground() {
     if (hasSelectedBackgroundImage()) {
         KUImageView* image = new KUImageView(0, 0, kCellWidth, kCellHeight);
-        image->setImage(KGTexture::textureNamedWithRegion(kSelectedBackgroundImage, true, 0, 0, -1, -1));
+        image->setImage(KGTexture::textureNamed(kSelectedBackgroundImage));
         return cellLayer(image, 0, 0, 0, 0);
     }
     return cellLayer(new KUView(0, 0, kCellWidth, kCellHeight), 0.0f, 0.4f, 1.0f, 1.0f);

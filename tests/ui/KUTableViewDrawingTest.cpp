@@ -8,6 +8,7 @@
 
 #include "foundation/KFClipboard.h"
 #include "foundation/KFEnvironment.h"
+#include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUImageView.h"
@@ -183,7 +184,11 @@ TEST_F(KUTableViewDrawingTest, ASelectedBackgroundImageReplacesTheFill) {
     table->layoutIfNeeded();
     table->selectCoordinate(KUMakeTableCoordinate(2, 0), KUTableSelectionReplace);
     KUTableCell* cell = table->cellAtCoordinate(KUMakeTableCoordinate(2, 0), false);
-    ASSERT_NE(dynamic_cast<KUImageView*>(cell->selectedBackgroundView()), nullptr);
+    KUImageView* plate = dynamic_cast<KUImageView*>(cell->selectedBackgroundView());
+    ASSERT_NE(plate, nullptr);
+    // The picture the game prepares by name (its stretch insets set once), not a copy of its own
+    // that reads and uploads the file a second time.
+    EXPECT_EQ(plate->image(), KGTexture::textureNamed("KUTableCellSelectedBackgroundImage.png"));
 
     clearFrame();
     screen->updateIfNeeded(true);
