@@ -33,15 +33,19 @@ KFString resourceFile(const KFString& name, char separator, float size, const ch
     return KFEnvironment::sharedEnvironment()->pathForResource(file);
 }
 
+bool fileExists(const KFString& path) {
+    return KFEnvironment::sharedEnvironment()->fileExists(path, nullptr);
+}
+
+// There, or found by the resource lookup (a link that leads nowhere, a file gone since): a font
+// file that is meant to be there is read, so that its failure is reported, never passed over.
 // Read, but no font: told like any file that failed to read.
 void reportDamaged(const KFString& path) {
     KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
 }
 
-// There, or found by the resource lookup (a link that leads nowhere, a file gone since): a font
-// file that is meant to be there is read, so that its failure is reported, never passed over.
 bool isThere(const KFString& path) {
-    return KFFileSystem::isThereToRead(path);
+    return fileExists(path) || KFEnvironment::sharedEnvironment()->wasFoundAsResource(path);
 }
 
 // Metrics files are data: sums of their numbers saturate instead of overflowing.
@@ -135,7 +139,7 @@ bool KGFont_ImageFont::loadAtSize(float size) {
         loaded = readMetricsFile(metrics, resourceFile(mName, '-', size, "png"));
     } else {
         KFString glyphs = resourceFile(mName, '_', size, "xml");
-        if (isThere(glyphs)) {
+        if (fileExists(glyphs)) {
             loaded = readGlyphFile(glyphs, resourceFile(mName, '_', size, "png"));
         }
     }
@@ -193,7 +197,7 @@ bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFStri
 }
 
 bool KGFont_ImageFont::readGlyphFile(const KFString& glyphPath, const KFString& pagePath) {
-    if (!isThere(glyphPath) || !isThere(pagePath))
+    if (!fileExists(glyphPath) || !fileExists(pagePath))
         return false;
     readPage(pagePath);
     auto data = KFRef<KFData>::adopt(KFData::dataWithContentsOfFile(glyphPath, false));

@@ -120,11 +120,10 @@ void setSearchPaths(std::initializer_list<KFString> paths) {
     }
 }
 
-// The bundle of that name, opened; null when it is missing or unreadable. One the folders list
-// that cannot be followed (a link to itself or to nowhere) is tried, so that it is named.
+// The bundle of that name, opened; null when it is missing or unreadable.
 BundleFileSystem* openBundle(const char* name) {
     KFString path = environment()->pathForResource(name);
-    if (path.isNull() || !KFFileSystem::isThereToRead(path)) {
+    if (path.isNull() || !environment()->fileExists(path, nullptr)) {
         return nullptr;
     }
     return BundleFileSystem::fileSystemWithPath(path, nullptr);
