@@ -438,15 +438,24 @@ bool KGTexture::placeOnSharedPage(const KFString& path, const void* decoded) {
                   mRegion.origin.x + mRegion.size.width <= float(image.imageWidth) &&
                   mRegion.origin.y + mRegion.size.height <= float(image.imageHeight);
     if (mKeepsOwnTexture || mCompressed || !inside || !image.pixels || image.imageWidth == 0 ||
-        image.imageHeight == 0 || image.imageWidth > kLargestSharedPicture ||
-        image.imageHeight > kLargestSharedPicture || image.imageWidth > image.bufferWidth) {
+        image.imageHeight == 0 || image.imageWidth > image.bufferWidth) {
+        return false;
+    }
+    bool small = image.imageWidth <= kLargestSharedPicture && image.imageHeight <= kLargestSharedPicture;
+    bool thin = !small && image.imageWidth <= kLongestSharedSide && image.imageHeight <= kLongestSharedSide &&
+                u64(image.imageWidth) * image.imageHeight <= u64(kLargestSharedPicture) * kLargestSharedPicture;
+    if (!small && !thin) {
         return false;
     }
     std::lock_guard<std::recursive_mutex> guard(registry().lock);
+    KGTextureAtlas* atlas = KGTextureAtlas::sharedAtlas();
+    const u32* pixels = reinterpret_cast<const u32*>(image.pixels);
     KGTextureAtlas::Region placed;
-    if (!KGTextureAtlas::sharedAtlas()->addNamedPixels(path, reinterpret_cast<const u32*>(image.pixels),
-                                                       image.imageWidth, image.imageHeight, image.bufferWidth,
-                                                       &placed)) {
+    bool added = small ? atlas->addNamedPixels(path, pixels, image.imageWidth, image.imageHeight,
+                                               image.bufferWidth, &placed)
+                       : atlas->addNamedPixelsFromBottom(path, pixels, image.imageWidth, image.imageHeight,
+                                                         image.bufferWidth, &placed);
+    if (!added) {
         return false;
     }
     return drawFromPage(&placed);

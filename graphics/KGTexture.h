@@ -111,6 +111,10 @@ public:
     // Small pictures read from files go onto the shared atlas's pages as they load: one of at
     // most this many pixels a side, in 8-bit RGBA, whose shown part lies inside it.
     static const u32 kLargestSharedPicture = 128;
+    // A longer thin one (a divider, a text box's frame) goes there too when it holds no more
+    // pixels than the largest square and no side is above this; it takes shelves filled from
+    // the page's bottom, so that the pictures placed from the top keep the places they had.
+    static const u32 kLongestSharedSide = 512;
     // Whether its device texture is an atlas page that other textures draw from too.
     bool sharesPage() const { return mSharesPage; }
 

@@ -63,9 +63,7 @@ bool KGTextureAtlas::addPixels(const u32* pixels, u32 width, u32 height, Region*
 
 bool KGTextureAtlas::addPixels(const u32* pixels, u32 width, u32 height, u32 rowLength, Region* region) {
     std::unique_lock<std::recursive_mutex> guard = hold();
-    u64 padded = u64(mPadding) * 2;
-    if (!pixels || width == 0 || height == 0 || rowLength < width || u64(width) + padded > mPageSide ||
-        u64(height) + padded > mPageSide) {
+    if (!fits(width, height, rowLength, pixels)) {
         return false;
     }
     u32 x = 0, y = 0;
@@ -75,16 +73,46 @@ bool KGTextureAtlas::addPixels(const u32* pixels, u32 width, u32 height, u32 row
             return false;
         }
     }
-    Page& page = mPages.back();
+    copyPlaced(u32(mPages.size() - 1), pixels, width, height, rowLength, x, y, region);
+    return true;
+}
+
+// Any page with room at its bottom takes the picture; only the first page is opened for it,
+// the one a picture from the top would open too.
+bool KGTextureAtlas::addFromBottom(const u32* pixels, u32 width, u32 height, u32 rowLength, Region* region) {
+    if (!fits(width, height, rowLength, pixels)) {
+        return false;
+    }
+    if (mPages.empty() && !openPage()) {
+        return false;
+    }
+    for (u32 index = 0; index < mPages.size(); index++) {
+        u32 x = 0, y = 0;
+        if (placeFromBottom(mPages[index], width, height, &x, &y)) {
+            copyPlaced(index, pixels, width, height, rowLength, x, y, region);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KGTextureAtlas::fits(u32 width, u32 height, u32 rowLength, const u32* pixels) const {
+    u64 padded = u64(mPadding) * 2;
+    return pixels && width != 0 && height != 0 && rowLength >= width && u64(width) + padded <= mPageSide &&
+           u64(height) + padded <= mPageSide;
+}
+
+void KGTextureAtlas::copyPlaced(u32 pageIndex, const u32* pixels, u32 width, u32 height, u32 rowLength, u32 x,
+                                u32 y, Region* region) {
+    Page& page = mPages[pageIndex];
     copyInto(page, pixels, width, height, rowLength, x, y);
     if (mExtrudesEdges) {
         extrude(page, width, height, x, y);
     }
     markChanged(page, x - mPadding, y - mPadding, x + width + mPadding, y + height + mPadding);
     if (region) {
-        *region = Region{u32(mPages.size() - 1), x, y, width, height};
+        *region = Region{pageIndex, x, y, width, height};
     }
-    return true;
 }
 
 bool KGTextureAtlas::addNamedPixels(const KFString& name, const u32* pixels, u32 width, u32 height,
@@ -97,6 +125,23 @@ bool KGTextureAtlas::addNamedPixels(const KFString& name, const u32* pixels, u32
     if (name.isNull() || !addPixels(pixels, width, height, rowLength, &placed)) {
         return false;
     }
+    return remember(name, placed, region);
+}
+
+bool KGTextureAtlas::addNamedPixelsFromBottom(const KFString& name, const u32* pixels, u32 width, u32 height,
+                                              u32 rowLength, Region* region) {
+    std::unique_lock<std::recursive_mutex> guard = hold();
+    if (findNamed(name, region)) {
+        return true;
+    }
+    Region placed;
+    if (name.isNull() || !addFromBottom(pixels, width, height, rowLength, &placed)) {
+        return false;
+    }
+    return remember(name, placed, region);
+}
+
+bool KGTextureAtlas::remember(const KFString& name, const Region& placed, Region* region) {
     mNamed[std::string(name.cString())] = placed;
     if (region) {
         *region = placed;
@@ -126,7 +171,7 @@ bool KGTextureAtlas::placeOnPage(Page& page, u32 width, u32 height, u32* x, u32*
     if (page.shelfX + boxWidth > mPageSide || boxHeight > page.shelfHeight) {
         bool empty = page.shelfX == 0;
         u32 nextShelf = empty ? page.shelfY : page.shelfY + page.shelfHeight;
-        if (nextShelf + boxHeight > mPageSide) {
+        if (nextShelf + boxHeight > page.bottomShelfY) {
             return false;
         }
         if (!empty || boxHeight > page.shelfHeight) {
@@ -141,12 +186,32 @@ bool KGTextureAtlas::placeOnPage(Page& page, u32 width, u32 height, u32* x, u32*
     return true;
 }
 
+// The same from the page's bottom up: the padded box goes at the lowest open shelf's end, or
+// starts a new shelf above it, clear of the shelves from the top.
+bool KGTextureAtlas::placeFromBottom(Page& page, u32 width, u32 height, u32* x, u32* y) const {
+    u32 boxWidth = width + 2 * mPadding;
+    u32 boxHeight = height + 2 * mPadding;
+    if (page.bottomShelfX + boxWidth > mPageSide || boxHeight > page.bottomShelfHeight) {
+        u32 topTaken = page.shelfY + page.shelfHeight;
+        if (page.bottomShelfY < topTaken + boxHeight) {
+            return false;
+        }
+        page.bottomShelfY -= boxHeight;
+        page.bottomShelfX = 0;
+        page.bottomShelfHeight = boxHeight;
+    }
+    *x = page.bottomShelfX + mPadding;
+    *y = page.bottomShelfY + mPadding;
+    page.bottomShelfX += boxWidth;
+    return true;
+}
+
 bool KGTextureAtlas::openPage() {
     u32* pixels = static_cast<u32*>(std::calloc(size_t(mPageSide) * mPageSide, sizeof(u32)));
     if (!pixels) {
         return false;
     }
-    mPages.push_back(Page{pixels, nullptr, 0, 0, 0, true, 0, 0, mPageSide, mPageSide});
+    mPages.push_back(Page{pixels, nullptr, 0, 0, 0, 0, mPageSide, 0, true, 0, 0, mPageSide, mPageSide});
     return true;
 }
 

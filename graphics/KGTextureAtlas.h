@@ -54,6 +54,12 @@ public:
     // loaded again takes no more room.
     bool addNamedPixels(const KFString& name, const u32* pixels, u32 width, u32 height, u32 rowLength,
                         Region* region);
+    // The same on shelves of their own filled from a page's bottom up, for pictures admitted
+    // after the page's layout was settled (long thin ones): whatever joins there, the pictures
+    // placed from the top keep their places. It takes any page with room, opening none but the
+    // first, so that where the next picture from the top goes does not change either.
+    bool addNamedPixelsFromBottom(const KFString& name, const u32* pixels, u32 width, u32 height,
+                                  u32 rowLength, Region* region);
     bool findNamed(const KFString& name, Region* region);
     // Pages past the limit are not opened: a picture that finds no room stands alone. 0 for no
     // limit.
@@ -85,7 +91,9 @@ public:
 
 private:
     // Shelves run left to right; a picture too tall or too wide for the open shelf starts the
-    // next one under it.
+    // next one under it. Shelves from the bottom run the same way, each new one above the last;
+    // bottomShelfY is the top of the highest (the page's side while there is none), which the
+    // shelves from the top never pass, nor they the top ones.
     // The changed rectangle runs from (changedLeft, changedTop) to before (changedRight,
     // changedBottom); it is empty when nothing changed.
     struct Page {
@@ -94,12 +102,21 @@ private:
         u32 shelfX;
         u32 shelfY;
         u32 shelfHeight;
+        u32 bottomShelfX;
+        u32 bottomShelfY;
+        u32 bottomShelfHeight;
         bool changed;
         u32 changedLeft, changedTop, changedRight, changedBottom;
     };
 
     std::unique_lock<std::recursive_mutex> hold() const;
     bool placeOnPage(Page& page, u32 width, u32 height, u32* x, u32* y) const;
+    bool placeFromBottom(Page& page, u32 width, u32 height, u32* x, u32* y) const;
+    bool fits(u32 width, u32 height, u32 rowLength, const u32* pixels) const;
+    void copyPlaced(u32 pageIndex, const u32* pixels, u32 width, u32 height, u32 rowLength, u32 x, u32 y,
+                    Region* region);
+    bool addFromBottom(const u32* pixels, u32 width, u32 height, u32 rowLength, Region* region);
+    bool remember(const KFString& name, const Region& placed, Region* region);
     bool openPage();
     void copyInto(Page& page, const u32* pixels, u32 width, u32 height, u32 rowLength, u32 x, u32 y) const;
     void extrude(Page& page, u32 width, u32 height, u32 x, u32 y) const;

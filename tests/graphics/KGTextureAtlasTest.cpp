@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "foundation/KFString.h"
 #include "graphics/KGTexture.h"
 #include "graphics/KGTextureAtlas.h"
 #include "render/KCDrawingFunctions.h"
@@ -204,4 +206,71 @@ TEST_F(KGTextureAtlasTest, AnAtlasAtItsPageLimitRefusesWhatFindsNoRoom) {
     EXPECT_TRUE(atlas->addPixels(small.data(), 4, 4, &region));
     EXPECT_EQ(atlas->pageCount(), 1u);
     atlas->release();
+}
+
+// Pictures added from a page's bottom leave every picture added from the top where it would be
+// without them, draw their own pixels, and share no pixel with the top's: the top's next shelf
+// stops at theirs and theirs at the top's, and with no room left the picture is refused.
+TEST_F(KGTextureAtlasTest, PicturesFromTheBottomLeaveThePicturesFromTheTopInTheirPlaces) {
+    struct Step {
+        u32 width, height;
+        bool fromBottom;
+    };
+    const Step steps[] = {{10, 6, false}, {40, 5, true}, {12, 9, false}, {50, 8, true},
+                          {30, 4, false}, {20, 5, true}, {6, 6, false}};
+    KGTextureAtlas* plain = new KGTextureAtlas(64, 1, true);
+    KGTextureAtlas* mixed = new KGTextureAtlas(64, 1, true);
+    std::vector<KGTextureAtlas::Region> placed;
+    std::vector<std::vector<u32>> pictures;
+    u32 seed = 20;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.width << " x " << step.height);
+        pictures.push_back(pattern(step.width, step.height, seed));
+        const std::vector<u32>& pixels = pictures.back();
+        KFString name(("picture" + std::to_string(seed++)).c_str());
+        KGTextureAtlas::Region region, alone;
+        if (step.fromBottom) {
+            ASSERT_TRUE(mixed->addNamedPixelsFromBottom(name, pixels.data(), step.width, step.height, step.width,
+                                                        &region));
+            EXPECT_GT(region.y, 32u);
+        } else {
+            ASSERT_TRUE(plain->addPixels(pixels.data(), step.width, step.height, &alone));
+            ASSERT_TRUE(mixed->addNamedPixels(name, pixels.data(), step.width, step.height, step.width, &region));
+            EXPECT_EQ(region.x, alone.x);
+            EXPECT_EQ(region.y, alone.y);
+        }
+        EXPECT_EQ(region.page, 0u);
+        placed.push_back(region);
+    }
+    // No two padded boxes overlap, and each region draws its own picture.
+    for (size_t a = 0; a < placed.size(); a++) {
+        for (size_t b = a + 1; b < placed.size(); b++) {
+            const KGTextureAtlas::Region &p = placed[a], &q = placed[b];
+            bool apart = p.x + p.width + 1 <= q.x - 1 || q.x + q.width + 1 <= p.x - 1 ||
+                         p.y + p.height + 1 <= q.y - 1 || q.y + q.height + 1 <= p.y - 1;
+            EXPECT_TRUE(apart) << "pictures " << a << " and " << b;
+        }
+        KGTexture* texture = mixed->textureForRegion(placed[a]);
+        setClearColor(0, 0, 0, 0);
+        clearBuffers(KCClearColor);
+        drawTextureQuad(texture, 10, 10, float(placed[a].width), float(placed[a].height));
+        for (u32 row = 0; row < placed[a].height; row++) {
+            for (u32 column = 0; column < placed[a].width; column++) {
+                ASSERT_EQ(readPixel(int(10 + column), int(10 + row)),
+                          unpack(pictures[a][row * placed[a].width + column]));
+            }
+        }
+        texture->release();
+    }
+    // The page's middle is what is left: a bottom shelf taller than that finds no room and
+    // opens no page, and a picture from the top that needs more opens a page of its own.
+    KGTextureAtlas::Region region;
+    std::vector<u32> tall = pattern(62, 30, 40);
+    EXPECT_FALSE(mixed->addNamedPixelsFromBottom("tall", tall.data(), 62, 30, 62, &region));
+    EXPECT_EQ(mixed->pageCount(), 1u);
+    EXPECT_FALSE(mixed->findNamed("tall", &region));
+    ASSERT_TRUE(mixed->addNamedPixels("tall", tall.data(), 62, 30, 62, &region));
+    EXPECT_EQ(region.page, 1u);
+    plain->release();
+    mixed->release();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -830,6 +831,18 @@ std::vector<Rgba> drawnPixels(KGTexture* texture, float scale) {
                        int(size.height * scale) + 2 * margin);
 }
 
+// The top left corner of the picture's pixels on its page, read from its texture coordinates.
+KFPoint placeOnPage(KGTexture* texture) {
+    const float* coordinates = texture->textureCoordinates();
+    float u = coordinates[0], v = coordinates[1];
+    for (int corner = 1; corner < 4; corner++) {
+        u = std::min(u, coordinates[corner * 2]);
+        v = std::min(v, coordinates[corner * 2 + 1]);
+    }
+    float side = float(KGTextureAtlas::sharedAtlas()->pageSide());
+    return KFMakePoint(std::round(u * side), std::round(v * side));
+}
+
 } // namespace
 
 // Small pictures named as resources share one page, and each draws exactly the pixels of the
@@ -856,6 +869,29 @@ TEST_F(KGTextureSharedPageTest, ResourcePicturesShareOnePageAndDrawTheirOwnPixel
         for (float scale : {1.0f, 3.0f}) {
             EXPECT_EQ(drawnPixels(shared, scale), drawnPixels(alone, scale)) << "at " << scale << " times";
         }
+    }
+}
+
+// A long thin picture (200 x 12: no more pixels than the largest square) joins the page at its
+// bottom and draws its own pixels; the pictures placed from the top keep the places they had
+// without it, so a picture loaded after it goes on the shelf under the first one's.
+TEST_F(KGTextureSharedPageTest, AThinPictureJoinsThePageAtItsBottomAndMovesNoOther) {
+    KGTexture* first = KGTexture::textureNamed("quadrants.png");
+    KGTexture* thin = KGTexture::textureNamed("thin_200x12.png");
+    KGTexture* next = KGTexture::textureNamed("sprite@2x.png");
+    ASSERT_TRUE(first->sharesPage() && thin->sharesPage() && next->sharesPage());
+    EXPECT_EQ(thin->deviceTexture(), first->deviceTexture());
+    EXPECT_EQ(next->deviceTexture(), first->deviceTexture());
+    float side = float(KGTextureAtlas::sharedAtlas()->pageSide());
+    EXPECT_EQ(placeOnPage(thin).y, side - 1.0f - 12.0f);
+    // The first shelf holds the 4 x 4 picture and its padding; the taller one starts the next.
+    KFPoint firstPlace = placeOnPage(first), nextPlace = placeOnPage(next);
+    EXPECT_EQ(nextPlace.x, firstPlace.x);
+    EXPECT_EQ(nextPlace.y, firstPlace.y + 4.0f + 2.0f);
+    KGTexture* alone = KGTexture::textureNamed(imagePath("thin_200x12.png").c_str());
+    ASSERT_TRUE(alone && !alone->sharesPage());
+    for (float scale : {1.0f, 2.0f}) {
+        EXPECT_EQ(drawnPixels(thin, scale), drawnPixels(alone, scale)) << "at " << scale << " times";
     }
 }
 
