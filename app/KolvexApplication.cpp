@@ -390,8 +390,11 @@ void KolvexApplication::mountBundles() {
 
     KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
     KFString manifestPath = environment()->pathForResource("Manifest.plist");
+    // A manifest no folder holds is no failure (the main bundle is mounted without one): it is
+    // not read.
+    bool noManifest = manifestPath.isNull() || environment()->wasLookedUpAndMissing(manifestPath);
     auto manifest = KFRef<KFDictionary>::adopt(
-        manifestPath.isNull() ? nullptr : KFDictionary::dictionaryWithContentsOfFile(manifestPath));
+        noManifest ? nullptr : KFDictionary::dictionaryWithContentsOfFile(manifestPath));
     KFObject* bundles = manifest ? manifest->objectForKey("bundles") : nullptr;
     if (bundles && bundles->objectType() == KFObjectTypeDictionary) {
         KFDictionary* entries = static_cast<KFDictionary*>(bundles);

@@ -447,6 +447,23 @@ bool isMissingResourceName(const KFString& path) {
 
 } // namespace
 
+bool KFFileSystem::isUnreachableResource(const KFString& path) {
+    return KFEnvironment::sharedEnvironment()->wasFoundAsResource(path) || isMissingResourceName(path);
+}
+
+bool KFFileSystem::isThereToRead(const KFString& path, bool* isDirectory) {
+    return sharedFileSystem()->fileExists(path, isDirectory) ||
+           KFEnvironment::sharedEnvironment()->wasFoundAsResource(path);
+}
+
+bool KFFileSystem::reportMissingResource(const KFString& path) {
+    if (!isMissingResourceName(path)) {
+        return false;
+    }
+    sharedFileSystem()->reportFailure(path, KFFileSystemErrorReadFailed, false, 0, nullptr, false);
+    return true;
+}
+
 bool KFFileSystem::isResourceFile(const KFString& path) {
     if (path.byteLength() == 0) {
         return false;
@@ -568,9 +585,10 @@ KFData* KFFileSystem::readFile(const KFString& path, bool asynchronous, KFFileSy
     }
     u32 code = KFFileSystemErrorNone;
     KFData* data = performRead(resolved, &code);
-    // A resource the lookup found that is not there when read was removed since: the game
-    // counted on it, so it is a failure like any other, not a file the game can do without.
-    if (code == KFFileSystemErrorFileNotFound && KFEnvironment::sharedEnvironment()->wasFoundAsResource(resolved)) {
+    // A resource the lookup found that is not there when read was removed since, and one it
+    // found nowhere is gone: the game counted on it by reading it (a file it can do without is
+    // asked for first), so it is a failure like any other, named once.
+    if (code == KFFileSystemErrorFileNotFound && isUnreachableResource(resolved)) {
         code = KFFileSystemErrorReadFailed;
     }
     if (code != KFFileSystemErrorNone && code != KFFileSystemErrorFileNotFound) {

@@ -140,6 +140,17 @@ public:
     // fails at once without touching it, and its failure reaches the listeners only the first
     // time. Every read (synchronous, background, quiet) and every report passes here.
     static bool isResourceFile(const KFString& path);
+    // A game file that is not there to read: found by the lookup and gone since (a link to
+    // itself or to nowhere among them), or a bare name the lookup found nowhere. Reading one is
+    // a failed read, named once; asking whether it is there is not.
+    static bool isUnreachableResource(const KFString& path);
+    // Whether a reader is to try the path: a file or folder is there, or the lookup found a
+    // resource there that cannot be followed now (a link to itself or to nowhere, a file gone
+    // since), whose read fails and is named where a reader passing over it would tell nobody.
+    static bool isThereToRead(const KFString& path, bool* isDirectory = nullptr);
+    // For a file the game needs that it checks for before reading: a bare name the lookup found
+    // nowhere is told as a failed read (named once). False, and nothing told, for any other path.
+    static bool reportMissingResource(const KFString& path);
     // Remembers a game file's failure; false when it was remembered with this same stamp
     // already (its failure was told). Always true for a file that is not the game's. Whoever
     // names a damaged file outside the reports asks this first.

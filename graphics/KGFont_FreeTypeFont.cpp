@@ -63,7 +63,7 @@ KFString KGFont_FreeTypeFont::resolveFontFile(const KFString& name) {
     for (const char* extension : extensions) {
         KFString path = KFEnvironment::sharedEnvironment()->pathForResource(
             KFString::stringWithFormat("%s.%s", name.isNull() ? "" : name.cString(), extension));
-        if (KFEnvironment::sharedEnvironment()->fileExists(path, nullptr))
+        if (KFFileSystem::isThereToRead(path))
             return path;
     }
     return KFString("");
@@ -137,6 +137,11 @@ FT_Error KGFont_FreeTypeFont::requestFace(FTC_FaceID faceID, FT_Library library,
     const bool firstRequest = !font->mFontData;
     if (firstRequest) {
         path = resolveFontFile(font->mName);
+        // Only the fallback family is made without a file test: with its file gone, every text
+        // that falls back on it draws nothing, so the file it lacks is named.
+        if (path.length() == 0)
+            KFFileSystem::reportMissingResource(KFEnvironment::sharedEnvironment()->pathForResource(
+                KFString::stringWithFormat("%s.ttf", font->mName.isNull() ? "" : font->mName.cString())));
         font->mFontData.resetAdopting(path.length() > 0 ? KFData::dataWithContentsOfFile(path, true) : nullptr);
     }
     // FreeType reads the face from this memory for as long as the face lives.

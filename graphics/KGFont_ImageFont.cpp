@@ -33,19 +33,15 @@ KFString resourceFile(const KFString& name, char separator, float size, const ch
     return KFEnvironment::sharedEnvironment()->pathForResource(file);
 }
 
-bool fileExists(const KFString& path) {
-    return KFEnvironment::sharedEnvironment()->fileExists(path, nullptr);
-}
-
-// There, or found by the resource lookup (a link that leads nowhere, a file gone since): a font
-// file that is meant to be there is read, so that its failure is reported, never passed over.
 // Read, but no font: told like any file that failed to read.
 void reportDamaged(const KFString& path) {
     KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
 }
 
+// There, or found by the resource lookup (a link that leads nowhere, a file gone since): a font
+// file that is meant to be there is read, so that its failure is reported, never passed over.
 bool isThere(const KFString& path) {
-    return fileExists(path) || KFEnvironment::sharedEnvironment()->wasFoundAsResource(path);
+    return KFFileSystem::isThereToRead(path);
 }
 
 // Metrics files are data: sums of their numbers saturate instead of overflowing.
@@ -139,7 +135,7 @@ bool KGFont_ImageFont::loadAtSize(float size) {
         loaded = readMetricsFile(metrics, resourceFile(mName, '-', size, "png"));
     } else {
         KFString glyphs = resourceFile(mName, '_', size, "xml");
-        if (fileExists(glyphs)) {
+        if (isThere(glyphs)) {
             loaded = readGlyphFile(glyphs, resourceFile(mName, '_', size, "png"));
         }
     }
@@ -197,7 +193,7 @@ bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFStri
 }
 
 bool KGFont_ImageFont::readGlyphFile(const KFString& glyphPath, const KFString& pagePath) {
-    if (!fileExists(glyphPath) || !fileExists(pagePath))
+    if (!isThere(glyphPath) || !isThere(pagePath))
         return false;
     readPage(pagePath);
     auto data = KFRef<KFData>::adopt(KFData::dataWithContentsOfFile(glyphPath, false));

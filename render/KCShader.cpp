@@ -24,10 +24,11 @@ static KFDictionary* shaderCache() {
     return cache;
 }
 
-// The whole text of a resource file, or the null string when it cannot be read.
+// The whole text of a resource file, or the null string when it cannot be read. A shader no
+// folder holds is no failure: the engine builds its own source of it, so it is not read.
 static KFString readResourceText(const KFString& fileName) {
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(fileName);
-    if (path.isNull())
+    if (path.isNull() || KFEnvironment::sharedEnvironment()->wasLookedUpAndMissing(path))
         return KFString();
     auto text = KFRef<KFString>::adopt(KFString::stringWithContentsOfFile(path));
     if (!text)

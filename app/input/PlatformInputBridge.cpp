@@ -212,6 +212,10 @@ void controllerDetached(s64 identifier) {
 }
 
 u32 addGameControllerMappingsFromFile(const KFString& path) {
+    // A controller table no folder holds adds nothing and is no failure: it is not read.
+    if (KFEnvironment::sharedEnvironment()->wasLookedUpAndMissing(path)) {
+        return 0;
+    }
     auto text = KFRef<KFString>::adopt(KFLineFile::textOfFile(path));
     if (!text) {
         return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFTimer.h"
@@ -122,6 +123,11 @@ private:
 
 } // namespace
 
+// Every sound a fight's turns may play.
+const char* const kBattleSounds[] = {"sfxPunch1", "sfxPunch2", "sfxPunch3", "sfxMiss1", "sfxMiss2", "sfxMiss3",
+                                     "sfxMiss4", "sfxCast", "sfxPlayerDeath", "sfxEnemyDeath", "sfxPoisonDamage",
+                                     "sfxRegenerate", "sfxRunAway"};
+
 static void BattleTurnFourMembersAgainstEightEnemies(benchmark::State& state) {
     quietAudio();
     std::srand(1);
@@ -131,6 +137,13 @@ static void BattleTurnFourMembersAgainstEightEnemies(benchmark::State& state) {
     GameBenchScope scope;
     EndlessFight fight;
     fight.playRound();
+    // The battle's sounds are the game's aliases, which no application filled here: each is a
+    // file the game lacks, named once at its first play. Each is played before the count, so
+    // that its naming (an alert, where an earlier benchmark left an application to show one)
+    // falls in no measured turn, whichever sounds the warming round happened to play.
+    for (const char* name : kBattleSounds) {
+        AudioEngine::sharedEngine()->playSound(KFString(name));
+    }
     u64 before = benchEngineAllocationCount();
     double turns = 0;
     for (auto _ : state) {

@@ -376,6 +376,9 @@ KFString chooseScript(const KFString& fileName, KFString* path) {
         reportScriptThatIsNoFile(candidate);
     }
     *path = ScriptSandbox::resolveScriptResource("Common.lua");
+    // The script every map falls back on: gone, no map's people or shops would do anything.
+    if (path->isNull())
+        KFFileSystem::reportMissingResource(KFEnvironment::sharedEnvironment()->pathForResource("Common.lua"));
     return "Common.lua";
 }
 

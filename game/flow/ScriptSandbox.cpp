@@ -986,8 +986,10 @@ KFString ScriptSandbox::resolveScriptResource(const KFString& name) {
     // would reach the working folder.
     if (path.isNull() || path.isEqualToString(name))
         return KFString();
+    // A link the lookup found that cannot be followed is the script all the same: its read
+    // fails and names it, where passing over it would run another script and tell nobody.
     bool isDirectory = false;
-    if (!KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory) || isDirectory)
+    if (!KFFileSystem::isThereToRead(path, &isDirectory) || isDirectory)
         return KFString();
     return path;
 }

@@ -120,10 +120,11 @@ void setSearchPaths(std::initializer_list<KFString> paths) {
     }
 }
 
-// The bundle of that name, opened; null when it is missing or unreadable.
+// The bundle of that name, opened; null when it is missing or unreadable. One the folders list
+// that cannot be followed (a link to itself or to nowhere) is tried, so that it is named.
 BundleFileSystem* openBundle(const char* name) {
     KFString path = environment()->pathForResource(name);
-    if (path.isNull() || !environment()->fileExists(path, nullptr)) {
+    if (path.isNull() || !KFFileSystem::isThereToRead(path)) {
         return nullptr;
     }
     return BundleFileSystem::fileSystemWithPath(path, nullptr);

@@ -100,6 +100,11 @@ DataTable::DataTable(const KFString& path, u32 kind)
     mPresent = path.length() > 0 &&
                (fileSystem->fileExists(path, &isDirectory) || KFFileSystem::isResourceFile(path));
     if (!mPresent) {
+        // A tile set may have no table of its own; the items, spells, recipes and levels are
+        // the game's to have: one of those gone is named as a damaged one is.
+        if (mKind != KindTileSet) {
+            KFFileSystem::reportMissingResource(path);
+        }
         return;
     }
     mRoot.resetAdopting(isDirectory ? nullptr : dictionaryWithPropertyListFile(path, true));

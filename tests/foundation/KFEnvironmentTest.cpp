@@ -143,8 +143,9 @@ TEST_F(KFEnvironmentTest, AFolderLinkedIntoItselfEndsTheSearch) {
 }
 
 // A link that cannot be followed is the resource's file, not a resource the game lacks: its
-// read fails and is told. A resource found and gone when read is a failed read too, while a
-// name never found stays a quiet miss.
+// read fails and is told. A resource found and gone when read is a failed read too, and so is a
+// read of a name found nowhere (the game reads what it needs), while a path no lookup gave
+// stays a quiet miss.
 class RecordingListener : public KFFileSystemListener {
 public:
     void fileSystemDidWrite(KFFileSystem*, const KFString&) override {}
@@ -171,7 +172,7 @@ TEST_F(KFEnvironmentTest, ALinkThatLeadsNowhereOrAFileGoneSinceItWasFoundFailsIt
         {"Loop.kinterface", a + "/Loop.kinterface", true, "2"},
         {"Dangling.png", a + "/Dangling.png", true, "2"},
         {"Gone.plist", a + "/Gone.plist", true, "2"},
-        {"Never.plist", "Never.plist", false, nullptr},
+        {"Never.plist", "Never.plist", false, "2"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(resolve(row.name), row.path) << row.name;
@@ -193,6 +194,9 @@ TEST_F(KFEnvironmentTest, ALinkThatLeadsNowhereOrAFileGoneSinceItWasFoundFailsIt
             EXPECT_TRUE(listener.reports.empty());
         }
     }
+    listener.reports.clear();
+    EXPECT_EQ(files->readFile((a + "/NeverLookedUp.plist").c_str(), false, nullptr), nullptr);
+    EXPECT_TRUE(listener.reports.empty());
     files->removeListener(&listener);
 }
 

@@ -92,6 +92,9 @@ struct Kind {
     // For a text: whether bytes cut short still read as a whole file of the kind (every line
     // ended, a script that compiles); nothing can tell such a cut from a shorter file.
     std::function<bool(const std::string& bytes)> cutReadsWhole = nullptr;
+    // Why the game does without a file of the kind that is gone (what stands in), or null when
+    // it needs it.
+    const char* standsInWhenGone = nullptr;
 };
 
 bool endsWithALine(const std::string& bytes) {
@@ -151,18 +154,21 @@ const std::vector<Kind>& kinds() {
              copyPageBeside(original, folder, stemOf(copy) + ".png");
              std::string stem = stemOf(copy);
              KGFont::fontNamed(KFString(stem.substr(0, stem.rfind('-')).c_str()), 8)->canDraw();
-         }},
+         },
+         "ItemLibrary.plist", false, nullptr, "the fallback family draws the text of a family without files"},
         // "<name>_<size>.xml" and its page "<name>_<size>.png".
         {"xml", "Pixel_16.xml",
          [](const std::string& copy, const std::string& folder, const std::string& original) {
              copyPageBeside(original, folder, stemOf(copy) + ".png");
              std::string stem = stemOf(copy);
              KGFont::fontNamed(KFString(stem.substr(0, stem.rfind('_')).c_str()), 16)->canDraw();
-         }},
+         },
+         "ItemLibrary.plist", false, nullptr, "the fallback family draws the text of a family without files"},
         {"ttf", "Noto Sans.ttf",
          [](const std::string& copy, const std::string&, const std::string&) {
              KGFont::fontNamed(KFString(stemOf(copy).c_str()), 12)->canDraw();
-         }},
+         },
+         "ItemLibrary.plist", false, nullptr, "the fallback family draws the text of a family without files"},
         {"kinterface", "Shop.kinterface",
          [](const std::string& copy, const std::string&, const std::string&) {
              KUViewController* screen = new KUViewController(KFString(copy.c_str()));
@@ -202,7 +208,7 @@ const std::vector<Kind>& kinds() {
              ScriptHandler::loadScript(KFString(copy.c_str()));
              ScriptHandler::closeLuaState();
          },
-         "ItemLibrary.plist", false, compilesAsLua},
+         "ItemLibrary.plist", false, compilesAsLua, "\"Common.lua\" runs for a map without a script of its own"},
         // Music and sounds, decoded as a sound is.
         {"ogg", "Village.ogg",
          [](const std::string& copy, const std::string&, const std::string&) {
@@ -217,19 +223,20 @@ const std::vector<Kind>& kinds() {
                  shader->release();
              }
          },
-         "Harlo.png", true},
+         "Harlo.png", true, nullptr, "the engine builds its own source of a shader it ships"},
         {"kbundle", "bundleMain.kbundle",
          [](const std::string& copy, const std::string&, const std::string&) {
              BundleFileSystem* bundle = BundleFileSystem::fileSystemWithPath(found(copy), nullptr);
              if (bundle) {
                  bundle->release();
              }
-         }},
+         },
+         "ItemLibrary.plist", false, nullptr, "the resource folders serve the files without it"},
         {"ini", "GameController.ini",
          [](const std::string& copy, const std::string&, const std::string&) {
              addGameControllerMappingsFromFile(found(copy));
          },
-         "Harlo.png", false, endsWithALine},
+         "Harlo.png", false, endsWithALine, "a controller table that is gone adds no mappings"},
         // The credits, read as their screen reads them.
         {"txt", "credits.txt",
          [](const std::string& copy, const std::string&, const std::string&) {
@@ -710,45 +717,120 @@ TEST_F(DamagedFileKindsTest, EveryKindDamagedAfterItWasReadIsNamedOnceWhenReadAg
 
 namespace damagedkinds {
 
-// A picture the game asks for that is not there to read, gone, a link to itself or a link to
-// nowhere, would be drawn as a black box all game (the hero's figure among them): it is named
-// as a damaged picture is, once, however often it is asked for again.
-TEST_F(DamagedFileKindsTest, APictureThatIsNotThereToReadIsNamedOnce) {
+// A file of every kind the game reads that is not there to read: gone, a link to itself, a link
+// to nowhere. One the game needs would leave a black box, an undrawn hero, a silent piece or a
+// map with nothing on it all game: it is named as a damaged file is, once, however often it is
+// asked for again. A link is a file the folders list, so it is named whatever its kind; a kind
+// whose file may be absent (something else stands in) stays silent when it is gone. The kinds
+// are the sweep's: a new kind is covered here too.
+TEST_F(DamagedFileKindsTest, EveryKindOfFileThatIsNotThereToReadIsNamedOnce) {
     struct Unreachable {
         const char* name;
+        // The copy's tag: unique per row, so that no row meets another's remembered failure.
+        const char* tag;
         // Makes the copy at its path (the copy's name given), or leaves nothing there.
         std::function<void(const std::string& path, const std::string& name)> make;
+        bool gone;
     };
     const Unreachable damages[] = {
-        {"missing", [](const std::string&, const std::string&) {}},
-        {"a link to itself",
-         [](const std::string& path, const std::string& name) { ASSERT_EQ(symlink(name.c_str(), path.c_str()), 0); }},
-        {"a link to nowhere",
-         [](const std::string& path, const std::string&) { ASSERT_EQ(symlink("nowhere.png", path.c_str()), 0); }},
+        {"missing", "Gone", [](const std::string&, const std::string&) {}, true},
+        {"a link to itself", "Loop",
+         [](const std::string& path, const std::string& name) { ASSERT_EQ(symlink(name.c_str(), path.c_str()), 0); },
+         false},
+        {"a link to nowhere", "Dangling",
+         [](const std::string& path, const std::string& name) {
+             ASSERT_EQ(symlink(("nowhere-" + name).c_str(), path.c_str()), 0);
+         },
+         false},
     };
     ResourceFiles resources = resourceFiles();
     startPlayedGame();
     ASSERT_FALSE(HasFatalFailure());
     for (const Kind& kind : kinds()) {
-        if (kind.extension != std::string("png")) {
-            continue;
-        }
         std::string original = sampleOf(kind, resources.byKind[kind.extension]);
+        ASSERT_FALSE(original.empty()) << kind.extension;
         for (const Unreachable& damage : damages) {
             SCOPED_TRACE(nameOf(original) + " " + damage.name);
             TemporaryFolder folder;
             folder.write("notes.txt", "x");
-            std::string copy = copyNameOf(kind, original, std::string("Unreached") + damage.name[0] + damage.name[2]);
+            std::string copy = copyNameOf(kind, original, std::string("Unreached") + damage.tag);
             damage.make(folder.file(copy), copy);
-            searchFirst(folder.path());
+            // A file known by its name is gone only when no folder holds it: the folder alone
+            // is searched while it is asked for.
+            bool hidesShipped = damage.gone && kind.keepsName;
+            if (hidesShipped) {
+                KFEnvironment::sharedEnvironment()->removeAllSearchPaths();
+                KFEnvironment::sharedEnvironment()->addSearchPath(KFString(folder.path().c_str()));
+            } else {
+                searchFirst(folder.path());
+            }
             std::string said = loadAndHear(kind, copy, folder.path(), original);
             std::string again = loadAndHear(kind, copy, folder.path(), original);
-            EXPECT_NE(said.find("the game file \"" + copy + "\" is damaged"), std::string::npos)
-                << "nothing named the file: " << said;
+            if (hidesShipped) {
+                searchFirst(folder.path());
+            }
+            if (damage.gone && kind.standsInWhenGone) {
+                EXPECT_EQ(said.find(copy), std::string::npos)
+                    << "named, though " << kind.standsInWhenGone << ": " << said;
+            } else {
+                EXPECT_NE(said.find("the game file \"" + copy + "\" is damaged"), std::string::npos)
+                    << "nothing named the file: " << said;
+            }
             EXPECT_EQ(again.find(copy), std::string::npos) << "named again: " << again;
             playsOnAndSavesWhole();
             putBackTheShippedFiles();
         }
+    }
+}
+
+} // namespace damagedkinds
+
+namespace damagedkinds {
+
+// The files the game falls back on when another is gone: the script of every map without its
+// own, and the family of every font without files. With one of them gone too, no map's people
+// would do anything, or no text would be drawn: each is named once, as a damaged file is.
+TEST_F(DamagedFileKindsTest, AFileTheGameFallsBackOnIsNamedOnceWhenItIsGone) {
+    struct FallBack {
+        const char* name;
+        // Asks for something that falls back on the file.
+        std::function<void()> load;
+    };
+    // The family first: an alert made while the folder alone is searched takes fonts too.
+    const FallBack fallBacks[] = {
+        {"Noto Sans.ttf", [] { KGFont::fontNamed(KFString("FamilyWithoutFiles"), 11)->canDraw(); }},
+        {"Common.lua",
+         [] {
+             GameWorldScripts::registerShared();
+             ScriptHandler::loadScript(KFString("MapWithoutAScript.lua"));
+             ScriptHandler::closeLuaState();
+         }},
+    };
+    startPlayedGame();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const FallBack& fallBack : fallBacks) {
+        SCOPED_TRACE(fallBack.name);
+        TemporaryFolder folder;
+        folder.write("notes.txt", "x");
+        searchFirst(folder.path());
+        // The folder alone is searched while it is asked for: the shipped file is not found.
+        KFEnvironment::sharedEnvironment()->removeAllSearchPaths();
+        KFEnvironment::sharedEnvironment()->addSearchPath(KFString(folder.path().c_str()));
+        Kind asked{"", nullptr, [&](const std::string&, const std::string&, const std::string&) { fallBack.load(); }};
+        std::string said = loadAndHear(asked, "", folder.path(), "");
+        std::string again = loadAndHear(asked, "", folder.path(), "");
+        searchFirst(folder.path());
+        EXPECT_NE(said.find(std::string("the game file \"") + fallBack.name + "\" is damaged"), std::string::npos)
+            << "nothing named the file: " << said;
+        EXPECT_EQ(again.find(fallBack.name), std::string::npos) << "named again: " << again;
+        // An alert made while the folder alone was searched lacked its own pictures, each named
+        // too: those alerts are answered first.
+        for (int i = 0; i < 40 && mApplication->mainWindow()->alertView(); i++) {
+            mHand.press(handtest::Press::Cancel);
+            step(30);
+        }
+        playsOnAndSavesWhole();
+        putBackTheShippedFiles();
     }
 }
 

@@ -95,8 +95,8 @@ struct Row {
     long stderrBytes;
     // Entries of the tables the function handed back, over the whole sweep.
     double handedEntries;
-    // Alerts waiting at the end: none when no name can reach a lookup, else the queue's cap
-    // (a short made-up name, "wide" or "entry 1", is a missing file).
+    // Alerts waiting at the end: the queue's cap, as every row hands a short name to a lookup
+    // (the number 1, "wide", "entry 1", a made-up one): a file no folder holds, named as one.
     u32 alerts;
 };
 
@@ -109,7 +109,7 @@ const double kUnboundedEntries = 1e18;
 const Row kRows[] = {
     {"a 4 MiB name in every place", "huge = ('n'):rep(4 * 2^20)", false,
      "{{huge}, {huge, huge, huge, huge}, {player, huge, huge, huge}, {1, 1, huge, huge}}", 1, 1, 64 << 10,
-     kUnboundedEntries, 0},
+     kUnboundedEntries, KolvexApplication::kAlertQueueCap},
     {"a table of 60,000 entries in every place", "wide = {} for i = 1, 60000 do wide[i] = 'entry ' .. i end", false,
      "{{wide, wide, wide}, {player, wide, wide}}", 1, 1, 64 << 10, kUnboundedEntries, KolvexApplication::kAlertQueueCap},
     {"a 60,000-entry value read back again and again", "", true, "{{'wide'}, {player, 'wide'}}", 30, 1, 64 << 10,

@@ -279,6 +279,15 @@ CASES = [
     ('Harlo.png', 'gone', NEW_GAME, automatic_save_in_the_village),
     ('Harlo.png', 'loop', NEW_GAME, automatic_save_in_the_village),
     ('Harlo.png', 'dangling', NEW_GAME, automatic_save_in_the_village),
+    # Gone, or a link to itself or to nowhere, of the kinds a reader once passed over in silence:
+    # the hero's sprite, the village's map, the shipped keys (the engine's own play the road), the
+    # script every map falls back on, the fallback font family.
+    ('Harlo.ksprite', 'gone', NEW_GAME, automatic_save_in_the_village),
+    ('DerwentVillage.ktilemap', 'gone', NEW_GAME, no_automatic_save),
+    ('KUResponderDefaultActionKeyMappings.plist', 'gone', NEW_GAME, automatic_save_in_the_village),
+    ('Common.lua', 'dangling', NEW_GAME, anything),
+    ('Noto Sans.ttf', 'loop', TITLE, anything),
+    ('Noto Sans.ttf', 'gone', TITLE, anything),
     # The hero's sprite and a font's glyph table of another kind: named, the game goes on.
     ('Harlo.ksprite', 'cut10', NEW_GAME, automatic_save_in_the_village),
     ('pixChicago-8.kfi', 'other', NEW_GAME, automatic_save_in_the_village, CHAPTERS),
