@@ -710,12 +710,19 @@ void KFFileSystem::reportFailure(const KFString& path, u32 errorCode, bool write
 
 void KFFileSystem::tellFailure(const KFString& path, u32 errorCode, bool write, u32 requiredSpace,
                                KFFileSystemListener* callerListener, bool alwaysTellCaller) {
-    std::vector<KFFileSystemListener*> told = listeners();
     bool reportable = errorCode != KFFileSystemErrorNone && errorCode != KFFileSystemErrorFileNotFound;
     // A game file is named once, not at every frame that asks for it again: the listeners hear
     // of it again only once it has changed on disk. The caller still hears its own outcome.
-    if (reportable && !write && !rememberFailedResource(path)) {
-        told.clear();
+    bool tellListeners = reportable && (write || rememberFailedResource(path));
+    bool tellCaller = callerListener && (reportable || alwaysTellCaller);
+    // A failure told already, asked for again every frame (a missing sound at each blow), costs
+    // no listener list and no details.
+    if (!tellListeners && !tellCaller) {
+        return;
+    }
+    std::vector<KFFileSystemListener*> told;
+    if (tellListeners) {
+        told = listeners();
     }
     auto information = KFRef<KFDictionary>::adopt(new KFDictionary());
     if (write) {
@@ -724,11 +731,9 @@ void KFFileSystem::tellFailure(const KFString& path, u32 errorCode, bool write, 
     bool callerRegistered = false;
     for (KFFileSystemListener* listener : told) {
         callerRegistered = callerRegistered || listener == callerListener;
-        if (reportable) {
-            listener->fileSystemError(this, path, errorCode, write, information.get());
-        }
+        listener->fileSystemError(this, path, errorCode, write, information.get());
     }
-    if (callerListener && !callerRegistered && (reportable || alwaysTellCaller)) {
+    if (tellCaller && !callerRegistered) {
         callerListener->fileSystemError(this, path, errorCode, write, information.get());
     }
 }

@@ -24,6 +24,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFTask.h"
 #include "foundation/KFThread.h"
+#include "support/AllocationCounter.h"
 #include "support/FileTestSupport.h"
 
 namespace {
@@ -1064,6 +1065,45 @@ TEST_F(KFFileSystemTest, AFailedGameFileIsReadAndNamedOnceUntilItChangesOnDisk) 
         EXPECT_EQ(listener.errors.size(), 1u) << "damaged again after a repair";
         shared->removeListener(&listener);
     }
+}
+
+// A failure told already, asked for again every frame, tells no listener, and costs the same
+// whether one listener or many are registered: no list of them is taken for nobody to hear.
+TEST_F(KFFileSystemTest, ARememberedFailureAskedAgainCostsTheSameWhateverListensAndTellsNobody) {
+    if (!AllocationCounter::isAvailable()) {
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+    }
+    KFFileSystem* shared = KFFileSystem::sharedFileSystem();
+    KFEnvironment::sharedEnvironment()->addSearchPath(KFString(folder.path().c_str()));
+    writeWholeFile(folder.file("Cut.png"), "\x89PN");
+    KFString asked = KFEnvironment::sharedEnvironment()->pathForResource("Cut.png");
+    RecordingListener listeners[6];
+    shared->addListener(&listeners[0]);
+    shared->reportFailure(asked, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+    ASSERT_EQ(listeners[0].errors.size(), 1u);
+    auto askAgain = [&]() {
+        AllocationCounter counter;
+        shared->reportFailure(asked, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+        return counter.count();
+    };
+    askAgain();
+    u64 withOne = askAgain();
+    for (int i = 1; i < 6; i++) {
+        shared->addListener(&listeners[i]);
+    }
+    u64 withSix = askAgain();
+    for (RecordingListener& listener : listeners) {
+        shared->removeListener(&listener);
+    }
+    EXPECT_EQ(withSix, withOne);
+    EXPECT_EQ(listeners[0].errors.size(), 1u);
+    for (int i = 1; i < 6; i++) {
+        EXPECT_TRUE(listeners[i].errors.empty());
+    }
+    // The caller that asked is still told its own outcome.
+    RecordingListener caller;
+    shared->reportFailure(asked, KFFileSystemErrorCorruptFile, false, 0, &caller, false);
+    EXPECT_EQ(caller.errors.size(), 1u);
 }
 
 // Background and quiet reads pass the same memory: a remembered failure gives their caller a
