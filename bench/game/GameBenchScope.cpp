@@ -2,12 +2,10 @@
 
 #include <cstdlib>
 
-#include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
-#include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFSettings.h"
 #include "game/GameBenchSupport.h"
 #include "game/flow/ScriptHandler.h"
@@ -28,7 +26,7 @@
 GameBenchScope::GameBenchScope()
     : mTextureMemoryLimit(KGTexture::memoryLimit()), mTextureFiltering(KGTexture::isFilteringEnabled()),
       mSpriteReflections(spriteReflectionsEnabled()), mFocusHighlights(KUControl::highlightsFocusedControls()),
-      mContext(makeGameBenchContext()), mHadApplication(KolvexApplication::existingSharedApplication() != nullptr) {
+      mContext(makeGameBenchContext()) {
     // A copy with storage of its own: the environment's array shares its buffer.
     mSearchPaths.addObjectsFromArray(KFEnvironment::sharedEnvironment()->searchPaths(), false);
     KFSettings* settings = KFSettings::sharedSettings();
@@ -44,15 +42,6 @@ GameBenchScope::GameBenchScope()
 }
 
 GameBenchScope::~GameBenchScope() {
-    if (!mHadApplication) {
-        // Made while the benchmark ran: it goes before the shared state it may have touched.
-        // The key observers and the message dispatcher hold it too.
-        if (KolvexApplication* made = KolvexApplication::replaceSharedApplication(nullptr)) {
-            removeKeyObserver(made);
-            KFMessageDispatcher::sharedDispatcher()->removeObserver(made);
-            made->release();
-        }
-    }
     clearSharedState();
     KFSettings::sharedSettings()->restoreState(&mSettings);
     KGTexture::setMemoryLimit(mTextureMemoryLimit);

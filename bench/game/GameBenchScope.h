@@ -2,10 +2,8 @@
 // What a game benchmark leaves in the process, taken away when it ends: the shared second
 // screen and party, the screens and the focus, the script state, the bundles an application
 // mounted, the search paths, the settings (never written to the player's file) and the
-// drawing switches an application turns as they were, the music, the shared application when
-// the benchmark had it made (a screen that asks for it makes one, which then listens for failed
-// reads and shows them: a benchmark after it would count that work and the same one alone would
-// not), and every texture (so the next benchmark uploads its own in its warm-up and counts the same
+// drawing switches an application turns as they were, the music, and
+// every texture (so the next benchmark uploads its own in its warm-up and counts the same
 // draws, uploads and allocations alone as after any other). Made first in a benchmark, it
 // also starts it from that state: the context made, nothing cached, a 480 × 320 render size.
 #include "foundation/KFArray.h"
@@ -32,5 +30,4 @@ private:
     bool mFocusHighlights;
     KFDictionary mSettings;
     bool mContext;
-    bool mHadApplication;
 };
