@@ -117,28 +117,28 @@ void KGTextureAtlas::copyPlaced(u32 pageIndex, const u32* pixels, u32 width, u32
 
 bool KGTextureAtlas::addNamedPixels(const KFString& name, const u32* pixels, u32 width, u32 height,
                                     u32 rowLength, Region* region) {
-    std::unique_lock<std::recursive_mutex> guard = hold();
-    if (findNamed(name, region)) {
-        return true;
-    }
-    Region placed;
-    if (name.isNull() || !addPixels(pixels, width, height, rowLength, &placed)) {
-        return false;
-    }
-    return remember(name, placed, region);
+    return addNamed(name, pixels, width, height, rowLength, false, region);
 }
 
 bool KGTextureAtlas::addNamedPixelsFromBottom(const KFString& name, const u32* pixels, u32 width, u32 height,
                                               u32 rowLength, Region* region) {
+    return addNamed(name, pixels, width, height, rowLength, true, region);
+}
+
+// A name placed already answers with its region; a new one is placed from the top or the bottom.
+bool KGTextureAtlas::addNamed(const KFString& name, const u32* pixels, u32 width, u32 height, u32 rowLength,
+                              bool fromBottom, Region* region) {
     std::unique_lock<std::recursive_mutex> guard = hold();
     if (findNamed(name, region)) {
         return true;
     }
     Region placed;
-    if (name.isNull() || !addFromBottom(pixels, width, height, rowLength, &placed)) {
+    if (name.isNull()) {
         return false;
     }
-    return remember(name, placed, region);
+    bool added = fromBottom ? addFromBottom(pixels, width, height, rowLength, &placed)
+                            : addPixels(pixels, width, height, rowLength, &placed);
+    return added && remember(name, placed, region);
 }
 
 bool KGTextureAtlas::remember(const KFString& name, const Region& placed, Region* region) {

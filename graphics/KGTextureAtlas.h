@@ -116,6 +116,8 @@ private:
     void copyPlaced(u32 pageIndex, const u32* pixels, u32 width, u32 height, u32 rowLength, u32 x, u32 y,
                     Region* region);
     bool addFromBottom(const u32* pixels, u32 width, u32 height, u32 rowLength, Region* region);
+    bool addNamed(const KFString& name, const u32* pixels, u32 width, u32 height, u32 rowLength, bool fromBottom,
+                  Region* region);
     bool remember(const KFString& name, const Region& placed, Region* region);
     bool openPage();
     void copyInto(Page& page, const u32* pixels, u32 width, u32 height, u32 rowLength, u32 x, u32 y) const;
